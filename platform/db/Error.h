@@ -1,0 +1,18 @@
+#pragma once
+// Error policy of the data-access layer: every failure is a db::Error whose
+// message reads like the server's ("ORA-00942: table or view does not exist").
+// Messages name the statement place or the parameter at fault, never a secret:
+// parameter values are not quoted in messages.
+#include <stdexcept>
+#include <string>
+
+namespace db {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    // The ORA code when the message starts with one (e.g. 942), else 0.
+    int oraCode() const;
+};
+
+}  // namespace db
