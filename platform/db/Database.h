@@ -69,6 +69,7 @@ private:
     std::vector<std::string> params_;
     std::shared_ptr<Connection> conn_;
     std::unique_ptr<Handle> ownHandle_;
+    Handle* adoptedHandle_ = nullptr;
     bool adopted_ = false;
     std::vector<Query*> queries_;
 };

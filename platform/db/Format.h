@@ -6,6 +6,7 @@
 // parentheses; "0" digit, "#" optional digit, "," grouping, "." decimal point,
 // ";" separates the positive, negative and zero sections, quoted text is copied.
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 

@@ -148,7 +148,9 @@ private:
     void checkOpen() const;
     void run(bool select);
 
+    friend class Database;
     Session* session_;
+    Database* attachedDb_ = nullptr;  // the database whose CloseDataSets reaches this query
     std::vector<std::string> lines_;
     std::vector<Param> params_;
     std::vector<Field> fields_;

@@ -1,0 +1,133 @@
+#include "db/Value.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "db/Error.h"
+#include "db/Format.h"
+
+namespace db {
+namespace {
+
+[[noreturn]] void invalidNumber() { throw Error("ORA-01722: invalid number"); }
+
+double textToNumber(const std::string& s) {
+    // The server's own form first ("1234.5"), then the library's ("1.234,5").
+    const char* b = s.data();
+    const char* e = b + s.size();
+    while (b < e && *b == ' ') ++b;
+    while (e > b && e[-1] == ' ') --e;
+    double v = 0;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec == std::errc() && p == e && b != e) return v;
+    if (auto f = textToFloat(std::string_view(b, static_cast<std::size_t>(e - b)))) return *f;
+    invalidNumber();
+}
+
+}  // namespace
+
+const char* kindName(ValueKind k) {
+    switch (k) {
+        case ValueKind::Null: return "null";
+        case ValueKind::Integer: return "integer";
+        case ValueKind::Float: return "float";
+        case ValueKind::Text: return "text";
+        case ValueKind::DateTime: return "date-time";
+        case ValueKind::Blob: return "blob";
+        case ValueKind::Boolean: return "boolean";
+    }
+    return "?";
+}
+
+std::int64_t Value::asInteger() const {
+    switch (kind()) {
+        case ValueKind::Null: return 0;
+        case ValueKind::Integer: return std::get<std::int64_t>(v_);
+        case ValueKind::Float: {
+            const double d = std::get<double>(v_);
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) throw Error("Value out of range for an integer");
+            return static_cast<std::int64_t>(std::llround(d));
+        }
+        case ValueKind::Boolean: return std::get<bool>(v_) ? 1 : 0;
+        case ValueKind::DateTime: return static_cast<std::int64_t>(std::floor(std::get<DateTime>(v_).days()));
+        case ValueKind::Text: {
+            const double d = textToNumber(std::get<std::string>(v_));
+            if (std::fabs(d) > 9.2e18) throw Error("Value out of range for an integer");
+            return static_cast<std::int64_t>(std::llround(d));
+        }
+        case ValueKind::Blob: break;
+    }
+    throw Error("A blob cannot be read as a number");
+}
+
+double Value::asFloat() const {
+    switch (kind()) {
+        case ValueKind::Null: return 0.0;
+        case ValueKind::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
+        case ValueKind::Float: return std::get<double>(v_);
+        case ValueKind::Boolean: return std::get<bool>(v_) ? 1.0 : 0.0;
+        case ValueKind::DateTime: return std::get<DateTime>(v_).days();
+        case ValueKind::Text: return textToNumber(std::get<std::string>(v_));
+        case ValueKind::Blob: break;
+    }
+    throw Error("A blob cannot be read as a number");
+}
+
+std::string Value::asText() const {
+    switch (kind()) {
+        case ValueKind::Null: return {};
+        case ValueKind::Integer: return std::to_string(std::get<std::int64_t>(v_));
+        case ValueKind::Float: return floatToText(std::get<double>(v_));
+        case ValueKind::Text: return std::get<std::string>(v_);
+        case ValueKind::DateTime: return std::get<DateTime>(v_).toBrazilian();
+        case ValueKind::Boolean: return std::get<bool>(v_) ? "True" : "False";
+        case ValueKind::Blob: {
+            const Blob& b = std::get<Blob>(v_);
+            return std::string(b.begin(), b.end());
+        }
+    }
+    return {};
+}
+
+DateTime Value::asDateTime() const {
+    switch (kind()) {
+        case ValueKind::Null: return DateTime();
+        case ValueKind::DateTime: return std::get<DateTime>(v_);
+        case ValueKind::Integer:
+        case ValueKind::Float: return DateTime(asFloat());
+        case ValueKind::Text: {
+            const std::string& s = std::get<std::string>(v_);
+            if (auto d = DateTime::parseBrazilian(s)) return *d;
+            if (auto d = DateTime::parseIso(s)) return *d;
+            throw Error("'" + s.substr(0, 40) + "' is not a valid date");
+        }
+        default: break;
+    }
+    throw Error(std::string("A ") + kindName(kind()) + " value cannot be read as a date");
+}
+
+bool Value::asBoolean() const {
+    switch (kind()) {
+        case ValueKind::Null: return false;
+        case ValueKind::Boolean: return std::get<bool>(v_);
+        case ValueKind::Integer: return std::get<std::int64_t>(v_) != 0;
+        case ValueKind::Float: return std::get<double>(v_) != 0.0;
+        case ValueKind::Text: {
+            const std::string& s = std::get<std::string>(v_);
+            if (s == "True" || s == "TRUE" || s == "true" || s == "1") return true;
+            if (s == "False" || s == "FALSE" || s == "false" || s == "0") return false;
+            throw Error("'" + s.substr(0, 40) + "' is not a valid boolean");
+        }
+        default: break;
+    }
+    throw Error(std::string("A ") + kindName(kind()) + " value cannot be read as a boolean");
+}
+
+const Blob& Value::asBlob() const {
+    static const Blob empty;
+    if (kind() == ValueKind::Blob) return std::get<Blob>(v_);
+    if (kind() == ValueKind::Null) return empty;
+    throw Error(std::string("A ") + kindName(kind()) + " value is not a blob");
+}
+
+}  // namespace db
