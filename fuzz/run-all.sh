@@ -10,8 +10,8 @@ for t in "$bin"/fuzz_*; do
   work=$(mktemp -d)
   [ -d "$here/corpus/$short" ] && cp -r "$here/corpus/$short/." "$work/" 2>/dev/null || true
   if ASAN_OPTIONS=detect_leaks=0 "$t" "$work" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
-       -max_len=65536 -print_final_stats=0 >"$work.log" 2>&1; then
-    echo "fuzz $short: ok ($(grep -Eo 'stat::number_of_executed_units: *[0-9]+|#[0-9]+ *DONE' "$work.log" | tail -n1))"
+       -max_len=65536 -print_final_stats=1 >"$work.log" 2>&1; then
+    echo "fuzz $short: ok ($(grep -Eo "stat::number_of_executed_units: *[0-9]+" "$work.log" | grep -Eo "[0-9]+$" | tail -n1) runs)"
   else
     echo "fuzz $short: FAILED"; tail -n 40 "$work.log"; status=1
   fi

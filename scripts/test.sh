@@ -7,8 +7,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 echo "== build and test"
-"$here/scripts/build.sh" "$here/build-test" -DERP_WERROR=ON -DERP_BENCH=OFF
-ctest --test-dir "$here/build-test" --output-on-failure -j "$jobs"
+"$here/scripts/build.sh" "$here/build-test" -DERP_WERROR=ON -DERP_BENCH=ON
+ctest --test-dir "$here/build-test" --output-on-failure -j "$jobs" | tee "$here/build-test/ctest-summary.log"
 
 echo "== sanitizers (address, undefined)"
 "$here/scripts/build.sh" "$here/build-asan" -DERP_WERROR=ON -DERP_BENCH=OFF -DERP_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
@@ -20,4 +20,4 @@ CC=clang CXX=clang++ "$here/scripts/build.sh" "$here/build-fuzz" -DERP_FUZZ=ON
 "$here/fuzz/run-all.sh" "$here/build-fuzz/bin" "${ERP_FUZZ_SECONDS:-20}"
 
 echo "== summary: the suite passed, also under sanitizers; the fuzz targets found nothing"
-ctest --test-dir "$here/build-test" 2>&1 | tail -n 3
+grep -E "tests passed|tests failed" "$here/build-test/ctest-summary.log" | tail -n 1
