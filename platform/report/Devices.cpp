@@ -1,0 +1,144 @@
+#include "report/Devices.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include "report/Paint.h"
+
+namespace report {
+
+namespace {
+
+PrintDialogHook& dialogHook() {
+    static PrintDialogHook hook;
+    return hook;
+}
+std::function<void(QPrinter&)>& setupHook() {
+    static std::function<void(QPrinter&)> hook;
+    return hook;
+}
+
+QPageLayout layoutOf(const PageSetup& ps) {
+    return QPageLayout(QPageSize(QSizeF(ps.paperWidth, ps.paperHeight), QPageSize::Millimeter),
+                       ps.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// Lays the report out and hands each page, with the final page count, to
+// `draw`. Pages are never kept: a report that prints the page count is laid
+// out once to count its pages and once more to draw them.
+void streamPages(Report& r, const std::function<void(const Document&, const Page&, std::optional<int>)>& draw) {
+    std::optional<int> total;
+    if (printsPageCount(r)) {
+        Document counting(r);
+        counting.setPageSink([](const Page&) {});
+        counting.finish();
+        total = counting.pageCount();
+    }
+    Document doc(r);
+    doc.setPageSink([&](const Page& p) { draw(doc, p, total); });
+    doc.finish();
+}
+
+}  // namespace
+
+bool printsPageCount(const Report& r) {
+    for (const Element* e : r.allElements()) {
+        if (e->kind() == ElementKind::SystemVariable) {
+            auto v = static_cast<const SystemVariable*>(e)->variable;
+            if (v == SystemVar::PageCount || v == SystemVar::PageNofM) return true;
+        }
+        if (e->kind() == ElementKind::Subreport && printsPageCount(static_cast<const Subreport*>(e)->report()))
+            return true;
+    }
+    return false;
+}
+
+void writePdf(Report& r, const std::string& path) {
+    const QString file = QString::fromStdString(path);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Error("cannot write PDF file " + path + ": " + out.errorString().toStdString());
+    {
+        QPdfWriter writer(&out);
+        writer.setTitle(QString::fromStdString(r.page.documentName));
+        writer.setCreator(QStringLiteral("erp report"));
+        writer.setPageLayout(layoutOf(r.page));
+        QPainter painter;
+        bool first = true;
+        streamPages(r, [&](const Document& doc, const Page& page, std::optional<int> total) {
+            if (first) {
+                if (!painter.begin(&writer)) throw Error("cannot start PDF file " + path);
+                first = false;
+            } else {
+                writer.newPage();
+            }
+            paintPage(painter, doc, page, {total, false});
+        });
+        if (first && !painter.begin(&writer)) throw Error("cannot start PDF file " + path);
+        painter.end();
+    }
+    if (!out.commit()) throw Error("cannot write PDF file " + path + ": " + out.errorString().toStdString());
+}
+
+void setPrintDialogHook(PrintDialogHook hook) { dialogHook() = std::move(hook); }
+void setPrinterSetupHook(std::function<void(QPrinter&)> hook) { setupHook() = std::move(hook); }
+
+namespace {
+bool preparePrinter(QPrinter& printer, const PageSetup& ps, bool showDialog) {
+    printer.setFullPage(true);
+    printer.setDocName(QString::fromStdString(ps.documentName));
+    printer.setPageLayout(layoutOf(ps));
+    if (setupHook()) setupHook()(printer);
+    if (!showDialog) return true;
+    if (dialogHook()) return dialogHook()(printer);
+    QPrintDialog dialog(&printer);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+struct PrinterPainter {
+    QPrinter& printer;
+    QPainter painter;
+    int from, to;
+    bool started = false;
+    void draw(const Document& doc, const Page& page, std::optional<int> total) {
+        if (page.number < from || (to > 0 && page.number > to)) return;
+        if (!started) {
+            if (!painter.begin(&printer)) throw Error("cannot start printing on " + printer.printerName().toStdString());
+            started = true;
+        } else {
+            printer.newPage();
+        }
+        paintPage(painter, doc, page, {total, false});
+    }
+};
+}  // namespace
+
+bool printReport(Report& r, bool showDialog) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!preparePrinter(printer, r.page, showDialog)) return false;
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    PrinterPainter pp{printer, {}, range ? printer.fromPage() : 1, range ? printer.toPage() : 0};
+    streamPages(r, [&](const Document& d, const Page& p, std::optional<int> t) { pp.draw(d, p, t); });
+    if (pp.started) pp.painter.end();
+    return true;
+}
+
+bool printDocument(Document& doc, bool showDialog) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!preparePrinter(printer, doc.report().page, showDialog)) return false;
+    doc.finish();
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    PrinterPainter pp{printer, {}, range ? printer.fromPage() : 1, range ? printer.toPage() : 0};
+    for (int n = 1; n <= doc.pageCount(); ++n) pp.draw(doc, doc.page(n), doc.totalPages());
+    if (pp.started) pp.painter.end();
+    return true;
+}
+
+}  // namespace report

@@ -1,0 +1,75 @@
+#pragma once
+// Layout: a report generated into pages, on demand. Document::ensurePage(n)
+// lays out just enough to have page n, so a viewer shows page 1 while the
+// rest of a long report is still to come. The page count is known once the
+// last page is laid out; page texts that print it ("Página 1 de 40") are kept
+// as placeholders in the display list and filled in when drawn.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QImage>
+
+#include "report/Fonts.h"
+#include "report/Page.h"
+#include "report/Report.h"
+
+namespace report {
+
+class Generator;
+
+class Document {
+public:
+    // Starts a generation of `r`: runs its before-print event and opens its
+    // pipeline. Nothing is laid out yet.
+    explicit Document(Report& r);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    Report& report() const { return report_; }
+
+    // Lays out pages until page n (1-based) exists or the report ends;
+    // false when the report has fewer pages.
+    bool ensurePage(int n);
+    // Lays out everything left.
+    void finish();
+    // Lays out at most `budget` more records; true when the report is done.
+    bool advance(int budget);
+    bool finished() const;
+
+    int pageCount() const;           // pages laid out so far
+    std::optional<int> totalPages() const;  // known when finished
+    const Page& page(int n) const;   // 1-based; must have been laid out
+
+    const FontTable& fonts() const { return fonts_; }
+    const std::vector<QImage>& pictures() const { return pictures_; }
+    const std::vector<OutlineNode>& outline() const { return outline_; }
+
+    // Layout without keeping pages: each finished page goes to `sink` and is
+    // dropped (PDF and printing of long reports).
+    void setPageSink(std::function<void(const Page&)> sink);
+
+    // Whether any laid-out page prints the page count.
+    bool usesPageCount() const { return usesPageCount_; }
+
+private:
+    friend class Generator;
+    void emitPage(Page&& p);
+
+    Report& report_;
+    FontTable fonts_;
+    std::vector<QImage> pictures_;
+    std::vector<OutlineNode> outline_;
+    std::vector<Page> pages_;
+    int emitted_ = 0;
+    bool usesPageCount_ = false;
+    std::function<void(const Page&)> sink_;
+    std::unique_ptr<Generator> gen_;
+};
+
+// The text a page-number item prints.
+QString pageText(const Item& it, QStringView format, int page, std::optional<int> total);
+
+}  // namespace report

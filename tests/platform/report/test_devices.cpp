@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "SampleReport.h"
+#include "report/Devices.h"
+#include "report/Paint.h"
+
+using namespace report;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& file) {
+    for (const QString& line : run("pdfinfo", {file}).split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+class Devices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sample::pinSettings();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override {
+        setPrintDialogHook({});
+        setPrinterSetupHook({});
+    }
+    QString path(const char* name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(Devices, PdfHoldsEveryPrintedValue) {
+    auto s = sample::makeSample();
+    const QString file = path("amostra.pdf");
+    writePdf(*s->report, file.toStdString());
+    EXPECT_EQ(pdfPages(file), 2);
+    const QString info = run("pdfinfo", {file});
+    EXPECT_TRUE(info.contains("841.89 x 595.276") || info.contains("842 x 595")) << info.toStdString();
+    const QString text = run("pdftotext", {"-layout", file, "-"});
+    for (const char* value : {"Relatório de Teste", "T-001", "T-006", "01/03/2024", "1.234,56", "(50,00)",
+                              "1.335,06", "249,99", "1.001.585,05", "17,00", "Página 1 de 2", "Página 2 de 2",
+                              "Resumo Total por Cliente", "15/03/2024 14:30", "maria", "Em Aberto"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(value))) << value;
+    EXPECT_TRUE(run("pdffonts", {file}).contains("LiberationSans")) << "Arial is drawn with Liberation Sans";
+    EXPECT_EQ(s->reportEvents, 2) << "counted, then drawn";
+}
+
+TEST_F(Devices, FailedPdfLeavesTheOldFileAlone) {
+    const QString file = path("antigo.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    auto s = sample::makeSample();
+    s->report->get<DataText>("valor").field = "NAO_EXISTE";
+    EXPECT_THROW(writePdf(*s->report, file.toStdString()), Error);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old contents"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";
+}
+
+TEST_F(Devices, PdfToAFolderThatDoesNotExistFailsNamingTheFile) {
+    auto s = sample::makeSample();
+    const std::string file = path("nada/aqui.pdf").toStdString();
+    try {
+        writePdf(*s->report, file);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(file), std::string::npos);
+    }
+}
+
+TEST_F(Devices, PrinterDialogChoosesTheRangeAndCancelPrintsNothing) {
+    auto s = sample::makeSample(60.0);
+    const QString file = path("impresso.pdf");
+    setPrinterSetupHook([&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+    });
+    struct Case { const char* name; bool accept; int from, to; int pages; } cases[] = {
+        {"pages 2 to 3", true, 2, 3, 2},
+        {"all pages", true, 0, 0, -2},
+        {"cancel", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        int dialogs = 0;
+        setPrintDialogHook([&](QPrinter& p) {
+            ++dialogs;
+            if (c.from > 0) {
+                p.setPrintRange(QPrinter::PageRange);
+                p.setFromTo(c.from, c.to);
+            }
+            return c.accept;
+        });
+        s->report->deviceType = Report::Device::Printer;
+        s->report->showPrintDialog = true;
+        EXPECT_EQ(printReport(*s->report, true), c.accept) << c.name;
+        EXPECT_EQ(dialogs, 1) << c.name;
+        if (c.pages == 0) {
+            EXPECT_FALSE(QFile::exists(file)) << c.name;
+        } else {
+            Document all(*s->report);
+            all.finish();
+            const int expected = c.pages > 0 ? c.pages : all.pageCount();
+            EXPECT_EQ(pdfPages(file), expected) << c.name;
+        }
+    }
+}
+
+TEST_F(Devices, ReportPrintFollowsItsDeviceType) {
+    auto s = sample::makeSample();
+    const QString file = path("dispositivo.pdf");
+    s->report->deviceType = Report::Device::PdfFile;
+    s->report->textFileName = file.toStdString();
+    s->report->print();
+    EXPECT_EQ(pdfPages(file), 2);
+    s->report->deviceType = Report::Device::Screen;
+    int shown = 0;
+    Report::setScreenHook([&](Report&) { ++shown; });
+    s->report->print();
+    Report::setScreenHook({});
+    EXPECT_EQ(shown, 1);
+    EXPECT_THROW(s->report->print(), Error) << "no screen without a viewer";
+}
+
+TEST_F(Devices, CheckedBoxIsVisiblyTicked) {
+    auto s = sample::makeSample();
+    auto ink = [&](bool checked) {
+        s->report->get<CheckBox>("chkAberto").checked = checked;
+        Document doc(*s->report);
+        doc.finish();
+        QImage img(1123, 794, QImage::Format_RGB32);  // A4 landscape at 96 dpi
+        img.setDotsPerMeterX(96 / 0.0254);
+        img.setDotsPerMeterY(96 / 0.0254);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        paintPage(p, doc, doc.page(1));
+        p.end();
+        // The box sits at the summary's left edge: count dark pixels around it.
+        const Item* box = nullptr;
+        for (const Item& it : doc.page(1).items)
+            if (it.kind == Item::Check) box = &it;
+        if (!box) return -1;
+        const double px = 96 / 25.4;
+        int dark = 0;
+        for (int y = int(box->y * px); y <= int((box->y + box->h) * px); ++y)
+            for (int x = int(box->x * px); x <= int((box->x + box->w) * px); ++x)
+                if (qGray(img.pixel(x, y)) < 128) ++dark;
+        return dark;
+    };
+    const int unticked = ink(false), ticked = ink(true);
+    EXPECT_GT(unticked, 0);
+    EXPECT_GT(ticked, unticked + 5);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "SampleReport.h"
+#include "report/Layout.h"
+
+using namespace report;
+
+namespace {
+
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override { sample::pinSettings(); }
+};
+
+int pageOf(const Document& doc, const QString& text) {
+    for (int n = 1; n <= doc.pageCount(); ++n)
+        if (sample::pageTexts(doc, n).contains(text)) return n;
+    return 0;
+}
+
+const Item* itemWithText(const Document& doc, int page, const QString& text) {
+    const Page& p = doc.page(page);
+    for (const Item& it : p.items)
+        if (it.kind == Item::Text && p.textOf(it) == text) return &it;
+    return nullptr;
+}
+
+TEST_F(Layout, GroupAndGrandSumsSkipNulls) {
+    auto s = sample::makeSample();
+    Document doc(*s->report);
+    doc.finish();
+    QStringList all;
+    for (int n = 1; n <= doc.pageCount(); ++n) all << sample::pageTexts(doc, n);
+    // Alfa: 100,50 + 1.234,56; rebate 10,00 (the null adds nothing).
+    // Beta: 200,00 - 50,00 + 99,99; rebates 5,25 + 0,75.
+    struct Case { const char* name; const char* expected; } cases[] = {
+        {"Alfa value", "1.335,06"}, {"Alfa rebate", "10,00"},     {"Beta value", "249,99"},
+        {"Beta rebate", "6,00"},    {"Gama value", "1.000.000,00"}, {"grand value", "1.001.585,05"},
+        {"grand rebate", "17,00"},  {"negative detail", "(50,00)"}, {"date", "04/03/2024"},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(all.contains(QString::fromUtf8(c.expected))) << c.name;
+    // Footers follow their own group: Alfa's total comes before Beta's header.
+    const int alfaTotal = static_cast<int>(all.indexOf("1.335,06"));
+    EXPECT_LT(alfaTotal, all.indexOf("Beta"));
+    EXPECT_GT(alfaTotal, all.indexOf("T-002"));
+}
+
+TEST_F(Layout, SubreportIsItsOwnSectionWithPageNofM) {
+    auto s = sample::makeSample();
+    Document doc(*s->report);
+    doc.finish();
+    ASSERT_EQ(doc.totalPages(), std::optional<int>(2));
+    const QStringList first = sample::pageTexts(doc, 1), second = sample::pageTexts(doc, 2);
+    EXPECT_TRUE(first.contains("Relatório de Teste"));
+    EXPECT_TRUE(first.contains("Rodapé do relatório"));
+    EXPECT_TRUE(first.contains("Página 1 de 2"));
+    EXPECT_FALSE(first.contains("Resumo Total por Cliente"));
+    EXPECT_TRUE(second.contains("Resumo Total por Cliente"));
+    EXPECT_TRUE(second.contains("Rodapé do resumo"));
+    EXPECT_TRUE(second.contains("Página 2 de 2"));
+    EXPECT_TRUE(second.contains("maria")) << "the summary footer reads the main report's user";
+    EXPECT_FALSE(second.contains("Relatório de Teste"));
+    EXPECT_TRUE(second.contains("1.001.585,05")) << "subreport sum";
+    EXPECT_EQ(s->subHeaderEvents, 1);
+    EXPECT_EQ(s->data->position(), 0) << "the caller's record is where it was";
+}
+
+TEST_F(Layout, PagesBreakBeforeTheFooterAndRepeatTheHeader) {
+    auto s = sample::makeSample(60.0);
+    Document doc(*s->report);
+    doc.finish();
+    ASSERT_GT(doc.pageCount(), 3);
+    const double footerTop = 210.0 - 6.35 - 6.0;
+    for (int n = 1; n <= doc.pageCount(); ++n) {
+        const bool summaryPage = n == doc.pageCount();
+        EXPECT_EQ(sample::pageTexts(doc, n).contains("Relatório de Teste"), !summaryPage) << n;
+        for (const char* value : {"T-001", "T-002", "T-003", "T-004", "T-005", "T-006"}) {
+            if (const Item* it = itemWithText(doc, n, value)) {
+                EXPECT_LE(it->y, footerTop) << value;
+            }
+        }
+    }
+    EXPECT_EQ(s->headerEvents, doc.pageCount() - 1);
+    EXPECT_EQ(s->reportEvents, 1);
+}
+
+TEST_F(Layout, OutlineHasGroupsAndPages) {
+    auto s = sample::makeSample(60.0);
+    Document doc(*s->report);
+    doc.finish();
+    QStringList groups;
+    for (const OutlineNode& n : doc.outline())
+        if (!n.caption.startsWith("Página")) groups << QString("%1@%2").arg(n.caption).arg(n.page);
+    EXPECT_EQ(groups.join(' '), QString("Alfa@%1 Beta@%2 Gama@%3")
+                                    .arg(pageOf(doc, "T-001"))
+                                    .arg(pageOf(doc, "T-003"))
+                                    .arg(pageOf(doc, "T-006")));
+    EXPECT_EQ(doc.outline().front().caption, "Página 1");
+}
+
+TEST_F(Layout, FirstPageComesBeforeTheRestIsLaidOut) {
+    auto data = sample::wide(4000, 21);
+    auto r = sample::makeWide(*data, 21);
+    Document doc(*r);
+    ASSERT_TRUE(doc.ensurePage(1));
+    EXPECT_FALSE(doc.finished());
+    EXPECT_LT(doc.pageCount(), 3);
+    EXPECT_EQ(doc.totalPages(), std::nullopt);
+    EXPECT_TRUE(sample::pageTexts(doc, 1).contains("Página 1 de ?"));
+    doc.finish();
+    EXPECT_EQ(doc.totalPages(), std::optional<int>(100));
+    EXPECT_TRUE(sample::pageTexts(doc, 1).contains("Página 1 de 100"));
+    EXPECT_FALSE(doc.ensurePage(101));
+}
+
+TEST_F(Layout, BeforePrintEventsChangeWhatPrints) {
+    auto s = sample::makeSample();
+    s->report->beforePrint = [](Report& r) {
+        r.get<Label>("title").text = "Título trocado";
+        r.get<DataText>("titulo").field = "USUARIO";
+    };
+    s->report->summary.beforePrint = [](Band& b) { b.find("chkAberto")->visible = false; };
+    Document doc(*s->report);
+    doc.finish();
+    const QStringList first = sample::pageTexts(doc, 1);
+    EXPECT_TRUE(first.contains("Título trocado"));
+    EXPECT_FALSE(first.contains("T-001"));
+    EXPECT_EQ(first.count("maria"), 7);  // six detail lines and the footer
+    for (const Item& it : doc.page(1).items) EXPECT_NE(it.kind, Item::Check);
+}
+
+TEST_F(Layout, StretchingMemoGrowsItsBand) {
+    auto s = sample::makeSample();
+    auto& memo = s->report->get<Memo>("memo");
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "palavra ";
+    memo.text = words;
+    Document doc(*s->report);
+    doc.finish();
+    const Page& p = doc.page(1);
+    const Item* footerLine = nullptr;
+    const Item* memoItem = nullptr;
+    for (const Item& it : p.items) {
+        if (it.kind == Item::Text && it.wrap) memoItem = &it;
+        if (it.kind == Item::Line) footerLine = &it;  // the last line drawn is the footer's
+    }
+    ASSERT_TRUE(memoItem && footerLine);
+    EXPECT_GT(memoItem->h, 8.0f) << "several lines of 8 pt in 60 mm";
+    const double footerTop = 210.0 - 6.35 - 6.0;
+    EXPECT_NEAR(footerLine->y, footerTop, 1e-3);
+}
+
+TEST_F(Layout, DisplayFormats) {
+    struct Case { const char* name; db::Value value; std::string format; QString expected; } cases[] = {
+        {"money", 1234567.891, "#,0.00;(#,0.00)", "1.234.567,89"},
+        {"negative money", -0.5, "#,0.00;(#,0.00)", "(0,50)"},
+        {"integer plain", std::int64_t{42}, "", "42"},
+        {"date short", db::DateTime::fromDate(2024, 12, 31), "", "31/12/2024"},
+        {"date picture", db::DateTime::fromCivil({2024, 1, 2, 8, 5, 0, 0}), "dd/mm/yyyy hh:nn", "02/01/2024 08:05"},
+        {"text", "Conta 1.1", "", "Conta 1.1"},
+        {"null", db::Value(), "#,0.00", ""},
+    };
+    for (const auto& c : cases) {
+        MemoryPipeline data({"F"}, {{c.value}});
+        Report r;
+        r.pipeline = &data;
+        r.detail.height = 5;
+        auto& t = r.detail.add<DataText>(0, 0, 40, 4);
+        t.field = "F";
+        t.displayFormat = c.format;
+        Document doc(r);
+        doc.finish();
+        const QStringList texts = sample::pageTexts(doc, 1);
+        ASSERT_EQ(texts.size(), 1) << c.name;
+        EXPECT_EQ(texts[0], c.expected) << c.name;
+    }
+}
+
+TEST_F(Layout, UnknownFieldNamesTheElement) {
+    auto s = sample::makeSample();
+    s->report->get<DataText>("valor").field = "VALOR_INEXISTENTE";
+    Document doc(*s->report);
+    try {
+        doc.finish();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("VALOR_INEXISTENTE"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("valor"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Layout, EmptyReportStillPrintsHeaderSummaryAndFooter) {
+    auto s = sample::makeSample();
+    MemoryPipeline empty({"CLIENTE", "TITULO", "EMISSAO", "VALOR", "ABATIMENTO", "USUARIO"});
+    s->report->pipeline = &empty;
+    s->report->get<Subreport>("subResumo").visible = false;
+    Document doc(*s->report);
+    doc.finish();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QStringList texts = sample::pageTexts(doc, 1);
+    EXPECT_TRUE(texts.contains("Relatório de Teste"));
+    EXPECT_TRUE(texts.contains("0,00"));
+    EXPECT_TRUE(texts.contains("Página 1 de 1"));
+}
+
+}  // namespace
