@@ -1,10 +1,14 @@
-# erp_add_test(NAME SOURCES <files...> LIBS <targets...> [QT])
+# erp_add_test(NAME SOURCES <files...> LIBS <targets...> [QT] [OWN_MAIN])
 # One executable per component; CTest runs it whole. QT marks a test that
 # creates widgets: it runs on the offscreen platform, never on a display.
+# OWN_MAIN: the test brings its own main() (e.g. to create the application first).
 function(erp_add_test name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT;OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set(env "LC_ALL=C.UTF-8;TZ=America/Sao_Paulo;ERP_SOURCE_DIR=${PROJECT_SOURCE_DIR};ERP_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   if(T_QT)
