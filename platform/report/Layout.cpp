@@ -165,7 +165,7 @@ private:
                                                                        : groups[g]->outlineField;
                 const db::Value& v =
                     (of == groups[g]->breakField || !pipe) ? values[g] : pipe->value(column(pipe, of, "group " + of));
-                doc_.outline_.push_back({toQString(v.asText()), current_.number, static_cast<int>(g)});
+                doc_.outline_.push_back({toQString(v.asText()), current_.number, static_cast<int>(g), false});
             }
             r.groupValues = std::move(values);
         }
@@ -259,8 +259,8 @@ private:
         y_ = ps.marginTop;
         const Band& f = r.rep->pageFooter;
         footerTop_ = ps.pageHeight() - ps.marginBottom - (f.visible ? f.height : 0.0);
-        if (r.rep->outlinePages && r.rep == &doc_.report_)
-            doc_.outline_.push_back({QStringLiteral("Página %1").arg(current_.number), current_.number, 0});
+        if (doc_.report_.outlinePages)
+            doc_.outline_.push_back({QStringLiteral("Página %1").arg(current_.number), current_.number, 0, true});
         placeBand(r, r.rep->pageHeader, true);
         bodyTop_ = y_;
     }

@@ -49,6 +49,7 @@ struct OutlineNode {
     QString caption;
     int page = 0;  // 1-based
     int level = 0; // 0 for the outermost group and for pages
+    bool isPage = false;
 };
 
 }  // namespace report

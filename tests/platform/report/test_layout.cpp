@@ -90,7 +90,7 @@ TEST_F(Layout, OutlineHasGroupsAndPages) {
     doc.finish();
     QStringList groups;
     for (const OutlineNode& n : doc.outline())
-        if (!n.caption.startsWith("Página")) groups << QString("%1@%2").arg(n.caption).arg(n.page);
+        if (!n.isPage) groups << QString("%1@%2").arg(n.caption).arg(n.page);
     EXPECT_EQ(groups.join(' '), QString("Alfa@%1 Beta@%2 Gama@%3")
                                     .arg(pageOf(doc, "T-001"))
                                     .arg(pageOf(doc, "T-003"))
