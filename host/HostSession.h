@@ -1,0 +1,45 @@
+#pragma once
+// The host's own database session: it opens the ERP database on the embedded
+// engine, prepares the session as the ERP's main program does, and leaves the
+// connection parameters for the plug-in in TALMO.TALMO_SESSION.
+#include <memory>
+#include <string>
+
+#include "db/Database.h"
+
+namespace host {
+
+struct HostOptions {
+    std::string databasePath;
+    int language = 1;
+    int company = 1;
+    int titles = 20000;  // size of a demo database created on first run
+};
+
+class HostSession {
+public:
+    explicit HostSession(HostOptions options);
+    ~HostSession();
+
+    // Creates the demo database and the settings file when they are missing;
+    // throws with a message for a person when that fails.
+    void prepare();
+    // Connects (SET ROLE, NLS, company) and returns the connection handle.
+    db::Handle* connect();
+    // Writes the rows "*BDE*SERVER NAME", "*BDE*USER NAME", "*BDE*LANGUAGE" and
+    // "*BDE*DEFAULT COMPANY" that DBSync consumes.
+    void writeSessionRows();
+
+    const HostOptions& options() const { return options_; }
+    db::Database& database() { return *database_; }
+
+private:
+    HostOptions options_;
+    db::Session session_;  // the host's own: its alias never clashes with the plug-in's
+    std::unique_ptr<db::Database> database_;
+    std::string rolePassword_;
+};
+
+std::string defaultDatabasePath();
+
+}  // namespace host

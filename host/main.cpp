@@ -1,0 +1,89 @@
+// erp-host: the ERP main program stand-in. It opens the embedded ERP database
+// (creating a demo database on first run), writes the session parameter rows,
+// loads the report plug-in at run time, calls DBSync, offers the report from a
+// menu and calls LibExit before unloading.
+#include <cstdio>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include "HostSession.h"
+#include "HostWindow.h"
+#include "PluginLoader.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("erp-host");
+    QCommandLineParser cli;
+    cli.setApplicationDescription("ERP main program stand-in that hosts the receivables report plug-in.");
+    cli.addHelpOption();
+    QCommandLineOption dbOpt("database", "ERP database file (created with demo data when missing).", "path",
+                             QString::fromStdString(host::defaultDatabasePath()));
+    QCommandLineOption langOpt("language", "Interface language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1");
+    QCommandLineOption companyOpt("company", "Default company code.", "code", "1");
+    QCommandLineOption titlesOpt("titles", "Titles of a demo database created on first run.", "n", "20000");
+    QCommandLineOption pluginOpt("plugin", "The plug-in library.", "path", QString::fromStdString(host::defaultPluginPath()));
+    QCommandLineOption openOpt("open", "Open the report at start: modal or modeless.", "mode");
+    QCommandLineOption shotOpt("screenshot", "Save a picture of the host window (and of the report window when --open is given) as FILE and FILE-report.png, then quit.", "file");
+    cli.addOptions({dbOpt, langOpt, companyOpt, titlesOpt, pluginOpt, openOpt, shotOpt});
+    cli.process(app);
+
+    host::HostOptions opts;
+    opts.databasePath = cli.value(dbOpt).toStdString();
+    opts.language = cli.value(langOpt).toInt();
+    opts.company = cli.value(companyOpt).toInt();
+    opts.titles = cli.value(titlesOpt).toInt();
+
+    host::HostSession session(opts);
+    host::PluginLoader plugin;
+    try {
+        session.prepare();
+        db::Handle* handle = session.connect();
+        session.writeSessionRows();
+        if (!plugin.load(cli.value(pluginOpt).toStdString()))
+            throw std::runtime_error("Could not load the plug-in: " + plugin.error());
+        plugin.dbSync(handle);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "erp-host: %s\n", e.what());
+        QMessageBox::critical(nullptr, "erp-host", QString::fromUtf8(e.what()));
+        return 1;
+    }
+
+    host::HostWindow window(session, plugin);
+    window.show();
+
+    const QString shot = cli.value(shotOpt);
+    const QString open = cli.value(openOpt);
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(300, &window, [&] {
+            window.grab().save(shot);
+            if (open.isEmpty()) {
+                window.close();
+                return;
+            }
+            // The report window is the plug-in's top-level window that appears next.
+            QTimer::singleShot(500, &window, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (w != &window && w->isVisible() && w->windowTitle().startsWith(QString::fromUtf8("Relatório"))) {
+                        w->grab().save(QString(shot).replace(".png", "") + "-report.png");
+                        w->close();
+                    }
+                }
+                window.close();
+            });
+            if (open == "modal") window.showReportModal();
+            else window.showReportModeless();
+        });
+    } else if (!open.isEmpty()) {
+        QTimer::singleShot(0, &window, [&] {
+            if (open == "modal") window.showReportModal();
+            else window.showReportModeless();
+        });
+    }
+    const int rc = app.exec();
+    plugin.unload();
+    return rc;
+}

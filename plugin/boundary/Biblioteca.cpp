@@ -1,0 +1,172 @@
+#include "plugin/boundary/Biblioteca.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include <QApplication>
+
+#include "db/Database.h"
+#include "db/Format.h"
+#include "db/Query.h"
+#include "db/SqlLexer.h"
+#include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
+#include "plugin/session/U_Datamodule_Library.h"
+#include "plugin/session/U_Rotinas.h"
+#include "vcl/Application.h"
+
+namespace talmo {
+namespace {
+
+const char* const kLiberada = "A biblioteca de relatórios já foi finalizada; recarregue-a antes de usá-la.";
+
+// Frees one shared window: the reference is cleared first, so nothing reaches
+// a half-destroyed object.
+void liberarForm(vcl::Form*& ref, const char* nome) {
+    vcl::Form* f = ref;
+    ref = nullptr;
+    if (f) f->free();
+    if (biblioteca().aoLiberar) biblioteca().aoLiberar(nome);
+}
+
+}  // namespace
+
+Biblioteca& biblioteca() {
+    static Biblioteca b;
+    return b;
+}
+
+void carregarBiblioteca() {
+    Biblioteca& b = biblioteca();
+    vcl::Application& app = vcl::application();
+    (void)app;
+    // Windows not built yet in this library are simply absent; each joins this
+    // step, in this order, as it lands.
+    b.DataModule_Library = std::make_unique<TDataModule_Library>();
+    vcl::dispatch([&] {
+        if (!b.DataModule_Library->erroConfiguracao.empty())
+            throw std::runtime_error(b.DataModule_Library->erroConfiguracao);
+    });
+    vcl::dispatch([&] { b.DataModule_Library->DataModuleCreate(); });
+    db::formatSettings().shortDateFormat = "dd/mm/yyyy";
+    b.estado = EstadoBiblioteca::Carregada;
+}
+
+void garantirCarregada() {
+    Biblioteca& b = biblioteca();
+    if (b.estado == EstadoBiblioteca::Liberada) throw std::runtime_error(kLiberada);
+    if (b.estado == EstadoBiblioteca::Descarregada) carregarBiblioteca();
+}
+
+std::string MontaParametrosSessao() {
+    db::Query q;
+    q.setSql({"select * from talmo.talmo_session where name like '*BDE*%' order by n_value"});
+    q.open();
+    std::string texto;
+    for (q.first(); !q.eof(); q.next()) {
+        std::string nome = q.fieldByName("NAME").asString();
+        for (auto pos = nome.find("*BDE*"); pos != std::string::npos; pos = nome.find("*BDE*", pos)) nome.erase(pos, 5);
+        texto += nome + "=" + q.fieldByName("C_VALUE").asString() + "\r\n";
+    }
+    q.close();
+    db::Query apaga;
+    apaga.setSql({"delete talmo.talmo_session where name like '*BDE*%'"});
+    apaga.execSQL();
+    return texto;
+}
+
+int idiomaDosParametros(const std::vector<std::string>& params) {
+    for (const std::string& line : params) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || db::sql::upperAscii(line.substr(0, eq)) != "LANGUAGE") continue;
+        std::string v = line.substr(eq + 1);
+        while (!v.empty() && v.front() == ' ') v.erase(v.begin());
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        int n = 0;
+        const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (ec != std::errc() || p != v.data() + v.size() || n < 1 || n > 3) return 1;
+        return n;
+    }
+    return 1;
+}
+
+void DBSyncBiblioteca(db::Handle* handle) {
+    garantirCarregada();
+    Biblioteca& b = biblioteca();
+    vcl::Application& app = vcl::application();  // the hidden window exists from here
+    (void)app.window();
+    // The error window's handler takes over here once the error window exists.
+    db::Database& d = b.DataModule_Library->Database1;
+    d.closeDataSets();
+    d.close();
+    d.adoptHandle(handle);
+    const std::string texto = MontaParametrosSessao();
+    d.close();  // the parameter list of an open database cannot change
+    d.setParamsText(texto);
+    d.adoptHandle(handle);
+    b.DataModule_Library->siLangDispatcher_Main.setActiveLanguage(idiomaDosParametros(d.params()));
+    b.estado = EstadoBiblioteca::Sincronizada;
+}
+
+bool relogiosDivergem(db::DateTime servidor, db::DateTime local) {
+    // Compared in whole milliseconds: day fractions are not exact in binary, and
+    // a difference of exactly three hours must pass on both sides.
+    constexpr long long kTresHoras = 3LL * 60 * 60 * 1000;
+    const long long diferenca = std::llround((servidor.days() - local.days()) * 86400000.0);
+    return diferenca > kTresHoras || diferenca < -kTresHoras;
+}
+
+void ExibirRelatorio(bool modal) {
+    garantirCarregada();
+    Biblioteca& b = biblioteca();
+    vcl::Application& app = vcl::application();
+    auto* janela = app.createForm<TF_RTituloReceberDataMovimentacao>(app.window());
+    b.F_RTituloReceberDataMovimentacao = janela;
+    if (!modal) {
+        janela->showForm();
+        return;
+    }
+    // The modal window is destroyed before returning, whatever happens.
+    struct Destroi {
+        TF_RTituloReceberDataMovimentacao* j;
+        ~Destroi() {
+            if (biblioteca().F_RTituloReceberDataMovimentacao == j) biblioteca().F_RTituloReceberDataMovimentacao = nullptr;
+            j->free();
+        }
+    } destroi{janela};
+    const db::DateTime servidor = DataHoraServidor();
+    const db::DateTime local = b.relogioLocal();
+    if (relogiosDivergem(servidor, local)) {
+        vcl::messageDlg(kMensagemRelogio, vcl::MsgType::Warning, vcl::Buttons::Ok);
+        return;
+    }
+    janela->showModal();
+}
+
+void LiberarBiblioteca() {
+    Biblioteca& b = biblioteca();
+    if (b.estado == EstadoBiblioteca::Liberada || b.estado == EstadoBiblioteca::Descarregada) return;
+    liberarForm(b.F_PesquisaGlobal, "F_PesquisaGlobal");
+    liberarForm(b.F_PesquisaGlobal2, "F_PesquisaGlobal2");
+    liberarForm(b.F_PesquisaGlobal5, "F_PesquisaGlobal5");
+    liberarForm(b.F_PesquisaGlobal5Report, "F_PesquisaGlobal5Report");
+    liberarForm(b.F_Erro, "F_Erro");
+    {
+        auto dm = std::move(b.DataModule_Library);
+        dm.reset();  // closes Database1: an adopted handle is only forgotten
+        if (b.aoLiberar) b.aoLiberar("DataModule_Library");
+    }
+    vcl::application().onException = nullptr;
+    b.estado = EstadoBiblioteca::Liberada;
+}
+
+void DescarregarBiblioteca() {
+    Biblioteca& b = biblioteca();
+    if (b.estado == EstadoBiblioteca::Descarregada) return;
+    if (QApplication::instance()) vcl::application().freeForms();
+    b.F_RTituloReceberDataMovimentacao = nullptr;
+    b.DataModule_Library.reset();
+    b.estado = EstadoBiblioteca::Descarregada;
+}
+
+}  // namespace talmo

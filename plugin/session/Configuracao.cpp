@@ -1,0 +1,66 @@
+#include "plugin/session/Configuracao.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talmo {
+
+std::string caminhoConfiguracao() {
+    if (const char* p = std::getenv("TALMO_CONFIG"); p && *p) return p;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/talmo/conexao.ini";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/talmo/conexao.ini";
+}
+
+ConfiguracaoConexao lerConfiguracao() {
+    ConfiguracaoConexao c;
+    const std::string path = caminhoConfiguracao();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return c;
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        throw std::runtime_error("O arquivo de configuração " + path +
+                                 " pode ser lido por outros usuários; restrinja-o ao dono (chmod 600).");
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("Não foi possível ler o arquivo de configuração " + path + ".");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        if (name == "SERVER NAME") c.serverName = value;
+        else if (name == "USER NAME") c.userName = value;
+        else if (name == "PASSWORD") c.password = value;
+        else if (name == "ROLE PASSWORD") c.rolePassword = value;
+    }
+    return c;
+}
+
+void gravarConfiguracao(const ConfiguracaoConexao& c, const std::string& path) {
+    const std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    const std::string tmp = path + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) throw std::runtime_error("Não foi possível gravar o arquivo de configuração " + path + ".");
+    ::fchmod(fd, 0600);
+    const std::string text = "; Conexão da biblioteca de relatórios. Somente o dono pode ler este arquivo.\n"
+                             "SERVER NAME=" + c.serverName + "\nUSER NAME=" + c.userName + "\nPASSWORD=" + c.password +
+                             "\nROLE PASSWORD=" + c.rolePassword + "\n";
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        throw std::runtime_error("Não foi possível gravar o arquivo de configuração " + path + ".");
+    }
+}
+
+}  // namespace talmo
