@@ -39,10 +39,11 @@ Biblioteca& biblioteca() {
 void carregarBiblioteca() {
     Biblioteca& b = biblioteca();
     vcl::Application& app = vcl::application();
-    (void)app;
     // Windows not built yet in this library are simply absent; each joins this
     // step, in this order, as it lands.
     b.DataModule_Library = std::make_unique<TDataModule_Library>();
+    // The message boxes speak the interface language chosen at DBSync.
+    app.messageTexts().setDispatcher(&b.DataModule_Library->siLangDispatcher_Main);
     vcl::dispatch([&] {
         if (!b.DataModule_Library->erroConfiguracao.empty())
             throw std::runtime_error(b.DataModule_Library->erroConfiguracao);
@@ -152,6 +153,8 @@ void LiberarBiblioteca() {
     liberarForm(b.F_PesquisaGlobal5Report, "F_PesquisaGlobal5Report");
     liberarForm(b.F_Erro, "F_Erro");
     {
+        vcl::application().messageTexts().setDispatcher(nullptr);
+        vcl::application().messageTexts().setLanguage(lang::Portuguese);
         auto dm = std::move(b.DataModule_Library);
         dm.reset();  // closes Database1: an adopted handle is only forgotten
         if (b.aoLiberar) b.aoLiberar("DataModule_Library");
@@ -163,7 +166,11 @@ void LiberarBiblioteca() {
 void DescarregarBiblioteca() {
     Biblioteca& b = biblioteca();
     if (b.estado == EstadoBiblioteca::Descarregada) return;
-    if (QApplication::instance()) vcl::application().freeForms();
+    // Never create an application object while the process is shutting down.
+    if (QApplication::instance()) {
+        vcl::application().freeForms();
+        if (b.DataModule_Library) vcl::application().messageTexts().setDispatcher(nullptr);
+    }
     b.F_RTituloReceberDataMovimentacao = nullptr;
     b.DataModule_Library.reset();
     b.estado = EstadoBiblioteca::Descarregada;
