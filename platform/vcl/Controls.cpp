@@ -1,0 +1,272 @@
+#include "vcl/Controls.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "db/Format.h"
+#include "vcl/Application.h"
+
+namespace vcl {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+void setFontStyle(QWidget* w, const std::string& family, int pointSize, bool bold, QColor color) {
+    QFont f(q(family));
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    w->setFont(f);
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::Text, color);
+    w->setPalette(p);
+}
+
+void setBackground(QWidget* w, QColor color) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::Button, color);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// ------------------------------------------------------------------ Label --
+
+Label::Label(QWidget* parent, const std::string& name, const std::string& caption) : Widget(parent, name) {
+    setCaption(caption);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Label::setCaption(const std::string& caption) { setText(q(caption)); }
+
+std::string Label::caption() const { return text().toStdString(); }
+
+// ------------------------------------------------------------ Panel, Bevel --
+
+Panel::Panel(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setFocusPolicy(Qt::NoFocus);
+    setBevel(Bevel::Raised);
+}
+
+void Panel::setBevel(Bevel outer) {
+    switch (outer) {
+    case Bevel::None: setFrameStyle(QFrame::NoFrame); break;
+    case Bevel::Raised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+    case Bevel::Lowered: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+    }
+}
+
+Bevel::Bevel(QWidget* parent, const std::string& name, Shape shape) : Widget(parent, name) {
+    setFocusPolicy(Qt::NoFocus);
+    switch (shape) {
+    case Shape::BottomLine:
+    case Shape::TopLine: setFrameStyle(QFrame::HLine | QFrame::Sunken); break;
+    case Shape::Box: setFrameStyle(QFrame::Box | QFrame::Sunken); break;
+    }
+}
+
+// ------------------------------------------------------------ SpeedButton --
+
+SpeedButton::SpeedButton(QWidget* parent, const std::string& name, const std::string& caption) : Widget(parent, name) {
+    setFocusPolicy(Qt::NoFocus);
+    setAutoRaise(true);  // flat
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setCaption(caption);
+}
+
+void SpeedButton::setCaption(const std::string& caption) {
+    setText(q(caption));
+    // The accelerator of the caption clicks the button from anywhere in the window.
+    setShortcut(QKeySequence::mnemonic(text()));
+}
+
+std::string SpeedButton::caption() const { return text().toStdString(); }
+
+void SpeedButton::setGlyph(const QIcon& icon) { setIcon(icon); }
+
+void SpeedButton::click() {
+    if (onClick) onClick(this);
+}
+
+void SpeedButton::mouseReleaseEvent(QMouseEvent* e) {
+    const bool inside = rect().contains(e->position().toPoint());
+    const bool wasDown = isDown();
+    QToolButton::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton && inside && wasDown && isEnabled())
+        application().dispatch([&] { click(); });
+}
+
+bool SpeedButton::event(QEvent* e) {
+    if (e->type() == QEvent::Shortcut) {
+        // The accelerator: a click, as the mouse would give.
+        if (isEnabled() && isVisible()) application().dispatch([&] { click(); });
+        return true;
+    }
+    return Widget::event(e);
+}
+
+// ---------------------------------------------------------------- ToolBar --
+
+ToolBar::ToolBar(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setFocusPolicy(Qt::NoFocus);
+    setFrameStyle(QFrame::NoFrame);
+}
+
+QFrame* ToolBar::addDivider(const std::string& name, int x, int width) {
+    auto* f = new QFrame(this);
+    f->setObjectName(q(name));
+    f->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    f->setGeometry(x, 0, width, buttonHeight);
+    return f;
+}
+
+// ---------------------------------------------------------- Edit and Memo --
+
+Edit::Edit(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(this, &QLineEdit::textChanged, this, [this] {
+        application().dispatch([&] {
+            if (onChange) onChange(this);
+        });
+    });
+}
+
+Memo::Memo(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setFocusPolicy(Qt::StrongFocus);
+    setTabChangesFocus(true);
+}
+
+std::vector<std::string> Memo::lines() const {
+    std::vector<std::string> out;
+    for (const QString& l : toPlainText().split(QLatin1Char('\n'))) out.push_back(l.toStdString());
+    return out;
+}
+
+// ----------------------------------------------------- check and radio --
+
+CheckBox::CheckBox(QWidget* parent, const std::string& name, const std::string& caption) : Widget(parent, name) {
+    setText(q(caption));
+    setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(this, &QAbstractButton::toggled, this, [this] {
+        application().dispatch([&] {
+            if (onClick) onClick(this);
+        });
+    });
+}
+
+void CheckBox::setChecked(bool on) { QCheckBox::setChecked(on); }
+
+RadioButton::RadioButton(QWidget* parent, const std::string& name, const std::string& caption) : Widget(parent, name) {
+    setText(q(caption));
+    setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!on) return;
+        application().dispatch([&] {
+            if (onClick) onClick(this);
+        });
+    });
+}
+
+RadioGroup::RadioGroup(QWidget* parent, const std::string& name, const std::string& caption) : Widget(parent, name) {
+    setTitle(q(caption));
+    setFocusPolicy(Qt::NoFocus);
+    new QGridLayout(this);
+}
+
+void RadioGroup::setItems(const std::vector<std::string>& items, int columns) {
+    for (QRadioButton* b : buttons_) delete b;
+    buttons_.clear();
+    auto* grid = static_cast<QGridLayout*>(layout());
+    columns = std::max(columns, 1);
+    const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        auto* b = new QRadioButton(q(items[static_cast<std::size_t>(i)]), this);
+        b->setFocusPolicy(focusPolicy() == Qt::NoFocus ? Qt::ClickFocus : Qt::StrongFocus);
+        grid->addWidget(b, i % rows, i / rows);
+        QObject::connect(b, &QAbstractButton::toggled, this, [this](bool on) {
+            if (!on) return;
+            application().dispatch([&] {
+                if (onChange) onChange(this);
+                if (onClick) onClick(this);
+            });
+        });
+        buttons_.push_back(b);
+    }
+}
+
+int RadioGroup::itemIndex() const {
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i]->isChecked()) return static_cast<int>(i);
+    return -1;
+}
+
+void RadioGroup::setItemIndex(int index) {
+    if (index < 0 || index >= count()) {
+        for (QRadioButton* b : buttons_) {
+            b->setAutoExclusive(false);
+            b->setChecked(false);
+            b->setAutoExclusive(true);
+        }
+        return;
+    }
+    buttons_[static_cast<std::size_t>(index)]->setChecked(true);
+}
+
+// --------------------------------------------------------------- ComboBox --
+
+ComboBox::ComboBox(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setEditable(false);
+    setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        if (settingByCode_) return;
+        application().dispatch([&] {
+            if (onChange) onChange(this);
+        });
+    });
+}
+
+void ComboBox::setItems(const std::vector<std::string>& items) {
+    settingByCode_ = true;
+    clear();
+    for (const auto& s : items) addItem(q(s));
+    settingByCode_ = false;
+}
+
+void ComboBox::setItemIndex(int index) {
+    settingByCode_ = true;
+    setCurrentIndex(index);
+    settingByCode_ = false;
+}
+
+// --------------------------------------------------------------- DateEdit --
+
+DateEdit::DateEdit(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setFocusPolicy(Qt::StrongFocus);
+    // Digits only, blanks shown as spaces; the separators are part of the mask.
+    setInputMask(QStringLiteral("99/99/9999;_"));
+    QObject::connect(this, &QLineEdit::textChanged, this, [this] {
+        application().dispatch([&] {
+            if (onChange) onChange(this);
+        });
+    });
+}
+
+bool DateEdit::isEmpty() const {
+    for (QChar c : text())
+        if (c.isDigit()) return false;
+    return true;
+}
+
+std::optional<db::DateTime> DateEdit::date() const {
+    if (isEmpty()) return std::nullopt;
+    return db::DateTime::parseBrazilian(text().toStdString());
+}
+
+void DateEdit::setDate(std::optional<db::DateTime> d) {
+    setText(d ? QString::fromStdString(d->toBrazilianDate()) : QString());
+}
+
+}  // namespace vcl

@@ -1,0 +1,75 @@
+#pragma once
+// A read-only grid over a db::Query: one column per field (titled with the
+// field's display name), the current row following the query's, a selected
+// column, title clicks and double clicks. The grid reads the query live; call
+// refresh() after opening, closing or moving it from code (every accessor
+// below refreshes first, and painting picks changes up on its own).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include "db/Query.h"
+#include "vcl/Control.h"
+
+namespace vcl {
+
+class DBGrid;
+
+struct GridColumn {
+    DBGrid* grid = nullptr;
+    int index = 0;
+    std::string fieldName;
+    std::string title;
+    bool visible = true;
+};
+
+class DBGrid : public Widget<QTableView> {
+public:
+    explicit DBGrid(QWidget* parent, const std::string& name = {});
+    ~DBGrid() override;
+
+    void setQuery(db::Query* query);
+    db::Query* query() const { return query_; }
+
+    // Re-reads the query: columns are rebuilt when its field names change
+    // (so settings such as a hidden column survive a reopening of the same
+    // statement), rows whenever anything changed.
+    void refresh();
+
+    int columnCount();
+    GridColumn& column(int index);
+    GridColumn* findColumn(const std::string& fieldName);
+    void setColumnVisible(int index, bool visible);
+    // Number of columns (fields) shown by the grid.
+    int fieldCount() { return columnCount(); }
+    int selectedIndex();
+    void setSelectedIndex(int index);
+
+    // The title of a column was clicked.
+    std::function<void(GridColumn& column)> onTitleClick;
+
+    void setTitlesBold(bool bold);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    class Model;
+    bool changed() const;
+    void syncCurrentRow();
+
+    db::Query* query_ = nullptr;
+    Model* model_;
+    std::vector<GridColumn> columns_;
+    // What the grid last saw of the query.
+    bool seenActive_ = false;
+    int seenRows_ = -1;
+    std::vector<std::string> seenNames_;
+    bool syncing_ = false;
+};
+
+}  // namespace vcl

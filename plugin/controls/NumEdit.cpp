@@ -1,0 +1,138 @@
+#include "plugin/controls/NumEdit.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleOptionFrame>
+
+#include "vcl/Application.h"
+
+namespace {
+numtext::Separators seps() { return numtext::librarySeparators(); }
+}  // namespace
+
+TNumEdit::TNumEdit(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setFocusPolicy(Qt::StrongFocus);
+    QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(this, &QLineEdit::textChanged, this, [this] {
+        vcl::dispatch([&] {
+            if (onChange) onChange(this);
+        });
+    });
+    // As a control loaded from a form: writing Decimals rewrites the empty
+    // text, so the field starts as 0,00.
+    setDecimals(FDecimals);
+}
+
+long double TNumEdit::value() const { return numtext::parse(text().toStdString(), seps(), name()); }
+
+void TNumEdit::setValue(long double v) {
+    setText(QString::fromStdString(numtext::fixedForm(v, FDecimals, seps())));
+    selectAllIfFocused();
+    update();
+}
+
+void TNumEdit::setDecimals(int decimals) {
+    FDecimals = decimals < 0 ? 0 : decimals;
+    setValue(value());
+}
+
+void TNumEdit::setAlignment(TAlignment a) {
+    if (a == FAlignment) return;
+    FAlignment = a;
+    const Qt::Alignment h = a == taLeftJustify ? Qt::AlignLeft : a == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
+    QLineEdit::setAlignment(h | Qt::AlignVCenter);
+    selectAllIfFocused();
+}
+
+void TNumEdit::setShowSeparator(bool on) {
+    if (on == FShowSeparator) return;
+    FShowSeparator = on;
+    update();
+}
+
+std::string TNumEdit::displayText() const {
+    const long double v = value();
+    return FShowSeparator ? numtext::displayForm(v, FDecimals, seps()) : numtext::fixedForm(v, FDecimals, seps());
+}
+
+void TNumEdit::selectAllIfFocused() {
+    if (hasFocus()) selectAll();
+}
+
+void TNumEdit::doEnter() {
+    // Typed thousands separators and stray characters go; the raw number stays.
+    setText(QString::fromStdString(numtext::fixedForm(value(), FDecimals, seps())));
+    Control::doEnter();
+    selectAll();
+}
+
+bool TNumEdit::rangeOk() const {
+    if (FMinValue == 0 && FMaxValue == 0) return true;
+    const long double v = value();
+    return v <= FMaxValue && v >= FMinValue;
+}
+
+void TNumEdit::doExit() {
+    if (rangeOk()) {
+        update();
+        Control::doExit();
+        return;
+    }
+    if (onOutOfRange)
+        onOutOfRange(this);
+    else
+        vcl::beep();
+    selectAll();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TNumEdit::keyPress(char16_t& key) {
+    Control::keyPress(key);  // OnKeyPress may swallow the key
+    if (key == 0) return;
+    numtext::EditState st;
+    st.text = text().toStdString();
+    st.selStart = hasSelectedText() ? selectionStart() : cursorPosition();
+    st.selLength = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+    const numtext::KeyResult r = numtext::keyPress(st, key, FDecimals, seps(), name());
+    if (r.changed) {
+        setText(QString::fromStdString(st.text));
+        setCursorPosition(st.selStart);
+    }
+    if (r.beep) vcl::beep();
+    key = r.key;
+}
+
+void TNumEdit::focusInEvent(QFocusEvent* e) {
+    focusByClick_ = e->reason() == Qt::MouseFocusReason;
+    Widget::focusInEvent(e);
+}
+
+void TNumEdit::mousePressEvent(QMouseEvent* e) {
+    const bool hadFocus = !focusByClick_;
+    focusByClick_ = false;
+    Widget::mousePressEvent(e);
+    // A click into an unfocused field takes the whole number.
+    if (!hadFocus && e->button() == Qt::LeftButton) selectAll();
+}
+
+void TNumEdit::paintEvent(QPaintEvent* e) {
+    if (hasFocus()) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+    r.adjust(2, 1, -2, -1);  // the edit's own text margins
+    const QColor textColor = isEnabled() ? palette().color(QPalette::Active, QPalette::Text)
+                                         : palette().color(QPalette::Disabled, QPalette::Text);
+    p.setPen(textColor);
+    p.setFont(font());
+    const Qt::Alignment h = FAlignment == taLeftJustify    ? Qt::AlignLeft
+                            : FAlignment == taRightJustify ? Qt::AlignRight
+                                                           : Qt::AlignHCenter;
+    p.setClipRect(r);
+    p.drawText(r, static_cast<int>(h | Qt::AlignVCenter), QString::fromStdString(displayText()));
+}
