@@ -1,0 +1,38 @@
+#pragma once
+// The ERP server's objects on the embedded engine: tables of the five
+// schemas, their indexes and triggers, the per-session tables and the view of
+// receivable titles (both created by the driver at every connect from
+// ORA_SESSION_TABLE), and the catalog row that names the server code library.
+//
+// The DDL is written for SQLite directly, following the storage conventions
+// the driver relies on: DATE columns hold 'YYYY-MM-DD HH:MM:SS' text, NUMBER
+// columns hold integers or reals, VARCHAR2 columns never hold '' (the server
+// reads the empty text as null).
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace erpdb {
+
+// The Oracle schemas, each an attached database file PATH.<SCHEMA>.
+const std::vector<std::string>& schemaNames();
+
+// The name of the server code library the driver loads at connect.
+const char* serverLibraryName();
+
+// Creates every table, index and trigger in the attached schemas and fills
+// the main file's catalog (session tables, server code). Throws
+// std::runtime_error carrying the engine's message on failure.
+void installSchema(sqlite3* db);
+
+// The per-session DDL, as stored in ORA_SESSION_TABLE: (schema, table, DDL).
+struct SessionObject {
+    std::string schema, table, ddl;
+};
+const std::vector<SessionObject>& sessionObjects();
+
+// Runs statements separated by ';' on the raw handle; throws on failure.
+void execScript(sqlite3* db, const std::string& sql);
+
+}  // namespace erpdb

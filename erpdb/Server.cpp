@@ -1,0 +1,414 @@
+// The ERP server's packages and procedures as functions of the embedded
+// engine, in the library the driver loads at every connect (entry point
+// erpdb_server_init). Names follow the driver's mangling: A.B.C -> A__B__C.
+// A procedure is a function that returns NULL. Errors read like the server's
+// own: "ORA-20nnn: text".
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT1
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "erpdb/Days.h"
+#include "erpdb/Money.h"
+
+namespace {
+
+using erpdb::money::Cents;
+
+// ---- per-connection state -------------------------------------------------
+
+struct Session {
+    std::optional<sqlite3_int64> empresa;  // TALMO.PKG_TALMO.SET_EMPRESA
+    int refs = 0;
+};
+
+void releaseSession(void* p) {
+    auto* s = static_cast<Session*>(p);
+    if (--s->refs == 0) delete s;
+}
+
+// ---- dates ------------------------------------------------------------------
+
+const std::int64_t kDay1899 = erpdb::days::fromCivil(1899, 12, 30);
+
+// A date argument: the engine's 'YYYY-MM-DD[ HH:MM:SS]' text, or a day count
+// since 1899-12-30 (the client's own form). nullopt for null or garbage.
+std::optional<std::int64_t> dayOf(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        if (n < 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+            if (t[i] < '0' || t[i] > '9') return std::nullopt;
+        const int y = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+        const unsigned m = static_cast<unsigned>((t[5] - '0') * 10 + (t[6] - '0'));
+        const unsigned d = static_cast<unsigned>((t[8] - '0') * 10 + (t[9] - '0'));
+        if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+        return erpdb::days::fromCivil(y, m, d);
+    }
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return kDay1899 + static_cast<std::int64_t>(std::floor(sqlite3_value_double(v)));
+    default:
+        return std::nullopt;
+    }
+}
+
+// The last second of a day, as stored text: "on or before the base date"
+// includes the whole base day whatever time a row carries.
+std::string endOfDayText(std::int64_t day) { return erpdb::days::text(day, "23:59:59"); }
+
+// ---- prepared statements, kept for the life of the calling statement --------
+
+// The cache hangs on the base-date argument as auxiliary data: a bound
+// :DATA_BASE is constant through one execution, so the statements are
+// prepared once per execution and finalized when the caller's statement is
+// reset or finalized (never left behind to keep the connection busy).
+struct Stmts {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* title = nullptr;
+    sqlite3_stmt* receipts = nullptr;
+    sqlite3_stmt* rebates = nullptr;
+    ~Stmts() {
+        sqlite3_finalize(title);
+        sqlite3_finalize(receipts);
+        sqlite3_finalize(rebates);
+    }
+};
+void deleteStmts(void* p) { delete static_cast<Stmts*>(p); }
+
+const char* const kTitleSql =
+    "SELECT VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, PERCENTUAL_DESCONTO, "
+    "DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = ?1";
+const char* const kReceiptsSql =
+    "SELECT VALOR_BRUTO, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_TITULO "
+    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
+    "UNION ALL SELECT VALOR_BRUTO, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE "
+    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
+    "UNION ALL SELECT VALOR_BRUTO, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_FATURA "
+    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2";
+const char* const kRebatesSql =
+    "SELECT I.COMPLEMENTO FROM TALMO_FIN.INSTRUCAO_TITULO I "
+    "JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO "
+    "WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1";
+
+enum class Figure { Fine, Interest, Discount, Updated, Received, Open };
+
+void fail(sqlite3_context* ctx, const std::string& msg) { sqlite3_result_error(ctx, msg.c_str(), -1); }
+
+bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out, sqlite3_context* ctx) {
+    if (*out) return true;
+    if (sqlite3_prepare_v2(db, sql, -1, out, nullptr) == SQLITE_OK) return true;
+    fail(ctx, std::string("ORA-06550: ") + sqlite3_errmsg(db));
+    return false;
+}
+
+void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, bool chequePackage) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const auto base = dayOf(argv[1]);
+    if (!base) {
+        if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        return fail(ctx, "ORA-01861: literal does not match format string");
+    }
+    const sqlite3_int64 key = sqlite3_value_int64(argv[0]);
+
+    auto* st = static_cast<Stmts*>(sqlite3_get_auxdata(ctx, 1));
+    const bool fresh = st == nullptr;
+    std::unique_ptr<Stmts> owned;
+    if (fresh) {
+        owned = std::make_unique<Stmts>();
+        owned->db = sqlite3_context_db_handle(ctx);
+        st = owned.get();
+    }
+    auto finish = [&] {
+        if (fresh) sqlite3_set_auxdata(ctx, 1, owned.release(), deleteStmts);
+    };
+
+    erpdb::money::Terms terms;
+    if (!prepare(st->db, kTitleSql, &st->title, ctx)) return finish();
+    sqlite3_reset(st->title);
+    sqlite3_bind_int64(st->title, 1, key);
+    if (sqlite3_step(st->title) != SQLITE_ROW) {
+        // A function called from SQL yields null for a missing row.
+        sqlite3_reset(st->title);
+        sqlite3_result_null(ctx);
+        return finish();
+    }
+    terms.face = erpdb::money::toCents(sqlite3_column_double(st->title, 0));
+    terms.dueDay = dayOf(sqlite3_column_value(st->title, 1)).value_or(*base);
+    terms.cheque = chequePackage ||
+                   std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st->title, 2)), "CHE") == 0;
+    terms.finePercent = sqlite3_column_double(st->title, 3);
+    terms.interestPercentPerMonth = sqlite3_column_double(st->title, 4);
+    terms.discountPercent = sqlite3_column_double(st->title, 5);
+    if (sqlite3_column_type(st->title, 6) != SQLITE_NULL) terms.discountLimitDay = dayOf(sqlite3_column_value(st->title, 6));
+    sqlite3_reset(st->title);
+
+    const std::string until = endOfDayText(*base);
+    erpdb::money::Position pos;
+    if (!prepare(st->db, kReceiptsSql, &st->receipts, ctx)) return finish();
+    sqlite3_bind_int64(st->receipts, 1, key);
+    sqlite3_bind_text(st->receipts, 2, until.c_str(), -1, SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(st->receipts)) == SQLITE_ROW) {
+        pos.settledGross += erpdb::money::toCents(sqlite3_column_double(st->receipts, 0));
+        pos.receivedNet += erpdb::money::toCents(sqlite3_column_double(st->receipts, 1));
+    }
+    sqlite3_reset(st->receipts);
+    if (rc != SQLITE_DONE) {
+        fail(ctx, std::string("ORA-06550: ") + sqlite3_errmsg(st->db));
+        return finish();
+    }
+
+    if (which == Figure::Updated && !terms.cheque) {
+        if (!prepare(st->db, kRebatesSql, &st->rebates, ctx)) return finish();
+        sqlite3_bind_int64(st->rebates, 1, key);
+        sqlite3_bind_text(st->rebates, 2, until.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st->rebates) == SQLITE_ROW) {
+            const unsigned char* c = sqlite3_column_text(st->rebates, 0);
+            if (!c) continue;
+            if (auto amount = erpdb::money::parseAmount(reinterpret_cast<const char*>(c))) pos.rebate += *amount;
+        }
+        sqlite3_reset(st->rebates);
+    }
+
+    const auto f = erpdb::money::compute(terms, pos, *base);
+    Cents value = 0;
+    switch (which) {
+    case Figure::Fine: value = f.fine; break;
+    case Figure::Interest: value = f.interest; break;
+    case Figure::Discount: value = f.discount; break;
+    case Figure::Updated: value = f.updated; break;
+    case Figure::Received: value = f.received; break;
+    case Figure::Open: value = f.open; break;
+    }
+    sqlite3_result_double(ctx, erpdb::money::toReais(value));
+    finish();
+}
+
+template <Figure W, bool Cheque>
+void figureFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    computeFigure(ctx, argv, W, Cheque);
+}
+
+// ---- TALMO ---------------------------------------------------------------------
+
+void setNlsParameters(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+void setEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* s = static_cast<Session*>(sqlite3_user_data(ctx));
+    switch (sqlite3_value_numeric_type(argv[0])) {
+    case SQLITE_NULL: s->empresa.reset(); break;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: s->empresa = static_cast<sqlite3_int64>(std::llround(sqlite3_value_double(argv[0]))); break;
+    default: return fail(ctx, "ORA-06502: PL/SQL: numeric or value error: character to number conversion error");
+    }
+    sqlite3_result_null(ctx);
+}
+
+void getEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto* s = static_cast<Session*>(sqlite3_user_data(ctx));
+    if (s->empresa) sqlite3_result_int64(ctx, *s->empresa);
+    else sqlite3_result_null(ctx);
+}
+
+// What the user reads for a server error: the text of an application error
+// (ORA-20000..20999) without its code and call stack; a short Portuguese
+// sentence for the common engine errors; anything else as it came.
+struct KnownError {
+    int code;
+    const char* message;
+};
+const KnownError kKnownErrors[] = {
+    {1, "Registro já cadastrado."},
+    {54, "Registro em uso por outro usuário. Tente novamente em instantes."},
+    {942, "Tabela ou visão inexistente."},
+    {1017, "Usuário ou senha inválidos."},
+    {1400, "Campo obrigatório não informado."},
+    {1403, "Registro não encontrado."},
+    {1476, "Divisão por zero."},
+    {1722, "Número inválido."},
+    {1843, "Data inválida."},
+    {1847, "Data inválida."},
+    {1858, "Data inválida."},
+    {1861, "Data inválida."},
+    {1979, "Senha inválida para o perfil de acesso."},
+    {2291, "Registro relacionado não encontrado."},
+    {2292, "Registro possui dependentes e não pode ser excluído."},
+    {3113, "Conexão com o servidor perdida."},
+    {3114, "Conexão com o servidor perdida."},
+};
+
+std::string userMessage(std::string_view text) {
+    // Find the first "ORA-nnnnn:" anywhere (clients often prefix their own words).
+    for (std::size_t at = text.find("ORA-"); at != std::string_view::npos; at = text.find("ORA-", at + 1)) {
+        std::size_t i = at + 4;
+        int code = 0, digits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 5) {
+            code = code * 10 + (text[i] - '0');
+            ++i;
+            ++digits;
+        }
+        if (digits != 5 || i >= text.size() || text[i] != ':') continue;
+        if (code >= 20000 && code <= 20999) {
+            std::size_t b = i + 1;
+            while (b < text.size() && text[b] == ' ') ++b;
+            std::size_t e = text.find("ORA-", b);
+            std::string_view msg = text.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+            while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ')) msg.remove_suffix(1);
+            return std::string(msg);
+        }
+        for (const KnownError& k : kKnownErrors)
+            if (k.code == code) return k.message;
+        break;
+    }
+    return std::string(text);
+}
+
+void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const unsigned char* t = sqlite3_value_text(argv[0]);
+    if (!t || !*t) return sqlite3_result_null(ctx);
+    const std::string m = userMessage(reinterpret_cast<const char*>(t));
+    if (m.empty()) return sqlite3_result_null(ctx);
+    sqlite3_result_text(ctx, m.c_str(), static_cast<int>(m.size()), SQLITE_TRANSIENT);
+}
+
+// RAISE_APPLICATION_ERROR for tests and demos: GERA_ERRO(-20001, 'texto').
+void geraErro(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_int64 code = sqlite3_value_int64(argv[0]);
+    if (code < 0) code = -code;
+    if (code < 20000 || code > 20999)
+        return fail(ctx, "ORA-21000: error number argument to raise_application_error of " +
+                             std::to_string(sqlite3_value_int64(argv[0])) + " is out of range");
+    const unsigned char* t = sqlite3_value_text(argv[1]);
+    fail(ctx, "ORA-" + std::to_string(code) + ": " + (t ? reinterpret_cast<const char*>(t) : ""));
+}
+
+// ---- TALMO_FIS -----------------------------------------------------------------
+
+void execIn(sqlite3_context* ctx, const char* sql) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        fail(ctx, std::string("ORA-06550: ") + (err ? err : "error"));
+        sqlite3_free(err);
+        return;
+    }
+    sqlite3_result_null(ctx);
+}
+
+void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
+    execIn(ctx,
+           "INSERT INTO TALMO_FIS.INCONSISTENCIA_CONTABILIZACAO "
+           "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+           "SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO "
+           "FROM TALMO_FIS.INCONSISTENCIA_PENDENTE");
+}
+
+void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
+    execIn(ctx, "DELETE FROM TALMO_FIS.INCONSISTENCIA_PENDENTE");
+}
+
+// REGISTRA_INCONSISTENCIA(empresa, data, chave, especie, documento, descricao):
+// what the accounting routines do when a posting cannot be made.
+void registraInconsistencia(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "INSERT INTO TALMO_FIS.INCONSISTENCIA_PENDENTE "
+                           "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES (?,?,?,?,?,?)",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return fail(ctx, std::string("ORA-06550: ") + sqlite3_errmsg(db));
+    for (int i = 0; i < 6; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
+    const int rc = sqlite3_step(st);
+    const std::string err = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return fail(ctx, "ORA-02290: check constraint violated (" + err + ")");
+    sqlite3_result_null(ctx);
+}
+
+void possuiFilhos(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(ctx, 0);
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM TALMO_FIS.CONTA_CONTABIL WHERE CODIGO_CONTA_PAI = ?1", -1, &st,
+                           nullptr) != SQLITE_OK)
+        return fail(ctx, std::string("ORA-06550: ") + sqlite3_errmsg(db));
+    sqlite3_bind_value(st, 1, argv[0]);
+    sqlite3_int64 n = 0;
+    if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_result_int64(ctx, n);
+}
+
+// ---- registration ----------------------------------------------------------------
+
+struct Fn {
+    const char* name;
+    int nArg;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool session;  // needs the per-connection state
+    bool pure;     // same arguments, same result within one statement
+};
+
+const Fn kFunctions[] = {
+    {"TALMO__SET_NLS_PARAMETERS", 0, setNlsParameters, false, false},
+    {"TALMO__PKG_TALMO__SET_EMPRESA", 1, setEmpresa, true, false},
+    {"TALMO__PKG_TALMO__GET_EMPRESA", 0, getEmpresa, true, false},
+    {"TALMO__PKG_ERRO__MENSAGEM_ERRO", 1, mensagemErro, false, true},
+    {"TALMO__PKG_ERRO__GERA_ERRO", 2, geraErro, false, false},
+    {"TALMO_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA", 0, gravaInconsistencia, false, false},
+    {"TALMO_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA", 0, zeraInconsistencia, false, false},
+    {"TALMO_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA", 6, registraInconsistencia, false, false},
+    {"TALMO_FIS__PKG_CONTA_CONTABIL__POSSUI_FILHOS", 1, possuiFilhos, false, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_MULTA", 2, figureFn<Figure::Fine, false>, false, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_MORA", 2, figureFn<Figure::Interest, false>, false, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_DESCONTO", 2, figureFn<Figure::Discount, false>, false, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO", 2, figureFn<Figure::Updated, false>, false, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO", 2, figureFn<Figure::Received, false>, false, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO", 2, figureFn<Figure::Open, false>, false, false},
+    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ATUALIZADO", 2, figureFn<Figure::Updated, true>, false, false},
+    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_RECEBIDO", 2, figureFn<Figure::Received, true>, false, false},
+    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ABERTO_MOVIMENTO", 2, figureFn<Figure::Open, true>, false, false},
+};
+
+}  // namespace
+
+#if defined(_WIN32)
+#define ERPDB_EXPORT __declspec(dllexport)
+#else
+#define ERPDB_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" ERPDB_EXPORT int erpdb_server_init(sqlite3* db, char** pzErrMsg,
+                                                                        const sqlite3_api_routines* pApi) {
+    SQLITE_EXTENSION_INIT2(pApi);
+    auto* session = new Session;
+    session->refs = 1;  // held until registration is over
+    for (const Fn& f : kFunctions) {
+        // Functions that read tables are not deterministic: their rows change.
+        int flags = SQLITE_UTF8;
+        if (f.pure) flags |= SQLITE_DETERMINISTIC;
+        void* user = nullptr;
+        void (*destroy)(void*) = nullptr;
+        if (f.session) {
+            ++session->refs;
+            user = session;
+            destroy = releaseSession;
+        }
+        const int rc = sqlite3_create_function_v2(db, f.name, f.nArg, flags, user, f.fn, nullptr, nullptr, destroy);
+        if (rc != SQLITE_OK) {
+            if (pzErrMsg) *pzErrMsg = sqlite3_mprintf("cannot register %s", f.name);
+            releaseSession(session);
+            return rc;
+        }
+    }
+    releaseSession(session);
+    return SQLITE_OK;
+}

@@ -1,0 +1,192 @@
+// The server functions and the view on the hand-checkable fixture
+// (fixture.sql; figures by the rules in erpdb/README.md, base date 15/06/2026).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "RawDatabase.h"
+
+using erpdb::test::RawDatabase;
+
+namespace {
+
+std::string fixtureSql() {
+    std::ifstream in(ERPDB_FIXTURE);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { db.exec(fixtureSql()); }
+    std::string fn(const std::string& call) { return db.one("SELECT " + call); }
+    RawDatabase db;
+};
+
+const char* const kBase = "'2026-06-15 00:00:00'";
+
+}  // namespace
+
+TEST_F(ServerTest, TitlePackageFiguresAtTheBaseDate) {
+    struct Case {
+        const char* name;
+        int title;
+        const char* figure;
+        const char* expected;
+    } cases[] = {
+        {"open, not yet due: no fine", 1, "VALOR_MULTA", "0.0"},
+        {"open, not yet due: updated = face", 1, "VALOR_ATUALIZADO", "1000.0"},
+        {"30 days late: 2 % fine", 2, "VALOR_MULTA", "20.0"},
+        {"30 days late: 1 % interest", 2, "VALOR_MORA", "10.0"},
+        {"30 days late: updated", 2, "VALOR_ATUALIZADO", "1030.0"},
+        {"settled: nothing open", 3, "VALOR_ABERTO_MOVIMENTO", "0.0"},
+        {"settled: received net of both parts", 3, "VALOR_RECEBIDO", "2040.0"},
+        {"settled: updated is 0", 3, "VALOR_ATUALIZADO", "0.0"},
+        {"part-paid: open balance", 4, "VALOR_ABERTO_MOVIMENTO", "2000.0"},
+        {"part-paid: fine on the balance", 4, "VALOR_MULTA", "40.0"},
+        {"part-paid: 36 days of interest", 4, "VALOR_MORA", "24.0"},
+        {"part-paid: updated less the rebate", 4, "VALOR_ATUALIZADO", "1964.0"},
+        {"part-paid: received", 4, "VALOR_RECEBIDO", "1000.0"},
+        {"credited after the base date: still open", 11, "VALOR_ABERTO_MOVIMENTO", "500.0"},
+        {"credited after the base date: not received", 11, "VALOR_RECEBIDO", "0.0"},
+        {"14 days of interest rounds to the cent", 11, "VALOR_MORA", "2.33"},
+        {"full rebate lowers the updated value", 13, "VALOR_ATUALIZADO", "461.67"},
+        {"cheque through the title package: no fine", 5, "VALOR_MULTA", "0.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__" + std::string(c.figure) + "(" + std::to_string(c.title) + ", " +
+                     kBase + ")"),
+                  c.expected)
+            << c.name;
+}
+
+TEST_F(ServerTest, ChequePackageAndOtherBaseDates) {
+    EXPECT_EQ(fn("TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ATUALIZADO(5, '2026-08-01 00:00:00')"), "750.0");
+    EXPECT_EQ(fn("TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ABERTO_MOVIMENTO(5, '2026-08-01 00:00:00')"), "750.0");
+    EXPECT_EQ(fn("TALMO_FIN__PKG_CHEQUE_PRE__VALOR_RECEBIDO(5, '2026-08-01 00:00:00')"), "0.0");
+    // Once credited, the late settlement counts (any time of the base day).
+    EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO(11, '2026-06-17 00:00:00')"), "511.5");
+    EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO(11, '2026-06-17')"), "0.0");
+    // Before the first part was paid, title 3 was whole.
+    EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO(3, '2026-03-31 00:00:00')"), "2000.0");
+    // The client's own day count (days since 30/12/1899) is accepted too: 46188 = 15/06/2026.
+    EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_MULTA(2, 46188.0)"), "20.0");
+}
+
+TEST_F(ServerTest, MissingAndBadArguments) {
+    EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(999, '2026-06-15 00:00:00')"), "NULL");
+    EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(NULL, '2026-06-15 00:00:00')"), "NULL");
+    EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(1, NULL)"), "NULL");
+    try {
+        fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(1, '15/06/2026')");
+        FAIL() << "a date in the wrong form must be refused";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-01861", 0), 0u) << e.what();
+    }
+}
+
+TEST_F(ServerTest, CachedStatementsNeverOutliveTheCallingStatement) {
+    // Many rows through every money function; a strict close then finds no
+    // statement left behind on the connection.
+    db.rows(R"SQL(SELECT TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(SEQUENCIAL_TITULO_RECEBER, '2026-06-15 00:00:00'),
+                         TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO(SEQUENCIAL_TITULO_RECEBER, '2026-06-15 00:00:00'),
+                         TALMO_FIN__PKG_CHEQUE_PRE__VALOR_RECEBIDO(SEQUENCIAL_TITULO_RECEBER, DATA_VENCIMENTO)
+                    FROM TALMO_FIN.TITULO_RECEBER)SQL");
+    EXPECT_EQ(db.closeStrict(), SQLITE_OK);
+}
+
+TEST_F(ServerTest, CurrentCompanyIsPerConnection) {
+    EXPECT_EQ(fn("TALMO__PKG_TALMO__GET_EMPRESA()"), "NULL");
+    EXPECT_EQ(fn("TALMO__PKG_TALMO__SET_EMPRESA(3.0)"), "NULL");
+    EXPECT_EQ(fn("TALMO__PKG_TALMO__GET_EMPRESA()"), "3");
+    RawDatabase other;
+    EXPECT_EQ(other.one("SELECT TALMO__PKG_TALMO__GET_EMPRESA()"), "NULL");
+    EXPECT_EQ(fn("TALMO__SET_NLS_PARAMETERS()"), "NULL");
+}
+
+TEST_F(ServerTest, UserMessageForAnError) {
+    struct Case {
+        const char* name;
+        const char* raised;
+        const char* shown;
+    } cases[] = {
+        {"application error loses code and stack", "ORA-20001: Cliente bloqueado.\nORA-06512: at line 1",
+         "Cliente bloqueado."},
+        {"prefixed by the client", "Erro ao abrir: ORA-20100: Período fechado.", "Período fechado."},
+        {"known engine error", "ORA-00001: unique constraint (TALMO.PK) violated", "Registro já cadastrado."},
+        {"unknown engine error as raised", "ORA-00600: internal error", "ORA-00600: internal error"},
+        {"not a server error", "Tipo de dado inválido!", "Tipo de dado inválido!"},
+    };
+    for (const auto& c : cases) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.handle(), "SELECT TALMO__PKG_ERRO__MENSAGEM_ERRO(?1)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, c.raised, -1, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), c.shown) << c.name;
+        sqlite3_finalize(st);
+    }
+    EXPECT_EQ(fn("TALMO__PKG_ERRO__MENSAGEM_ERRO(NULL)"), "NULL");
+    try {
+        fn("TALMO__PKG_ERRO__GERA_ERRO(-20005, 'Saldo insuficiente')");
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-20005: Saldo insuficiente", 0), 0u) << e.what();
+    }
+}
+
+TEST_F(ServerTest, AccountsAndInconsistencies) {
+    EXPECT_EQ(fn("TALMO_FIS__PKG_CONTA_CONTABIL__POSSUI_FILHOS(1)"), "1");
+    EXPECT_EQ(fn("TALMO_FIS__PKG_CONTA_CONTABIL__POSSUI_FILHOS(2)"), "0");
+
+    fn("TALMO_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(1, '2026-06-15 00:00:00', 4, 'DM', "
+       "'000103/1', 'Conta contábil sem contrapartida')");
+    EXPECT_EQ(fn("COUNT(*) FROM TALMO_FIS.INCONSISTENCIA_CONTABILIZACAO"), "0");
+    fn("TALMO_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA()");
+    EXPECT_EQ(fn("DOCUMENTO || '|' || DESCRICAO_ERRO FROM TALMO_FIS.INCONSISTENCIA_CONTABILIZACAO"),
+              "000103/1|Conta contábil sem contrapartida");
+    fn("TALMO_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA()");
+    EXPECT_EQ(fn("COUNT(*) FROM TALMO_FIS.INCONSISTENCIA_PENDENTE"), "0");
+}
+
+TEST_F(ServerTest, ViewHasPendingAndSettlementRows) {
+    EXPECT_EQ(fn("COUNT(*) FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" WHERE TIPO = 'P'"), "17");
+    EXPECT_EQ(fn("COUNT(*) FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" WHERE TIPO = 'L'"), "6");
+    EXPECT_EQ(db.rows("SELECT TIPO, DATA_BAIXA, DATA_LIQUIDACAO, DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO, DESCONTO, "
+                      "VALOR_LIQUIDO FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" WHERE SEQUENCIAL_TITULO_RECEBER = 3 "
+                      "ORDER BY TIPO, DATA_BAIXA"),
+              (std::vector<std::string>{
+                  "L|2026-04-01 00:00:00|2026-04-01 00:00:00|2026-04-01 00:00:00|500|0|0|500",
+                  "L|2026-05-05 00:00:00|2026-05-05 00:00:00|2026-05-06 00:00:00|1500|40|0|1540",
+                  "P|2026-05-05 00:00:00|2026-05-05 00:00:00|NULL|NULL|NULL|NULL|NULL"}));
+    // A part-paid title has no settlement date on its pending row.
+    EXPECT_EQ(fn("DATA_BAIXA FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" WHERE SEQUENCIAL_TITULO_RECEBER = 4 AND "
+                 "TIPO = 'P'"),
+              "NULL");
+    EXPECT_EQ(fn("TIPO_DOC || CODIGO_ESPECIE || RAZAO_SOCIAL_CLIENTE FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" "
+                 "WHERE SEQUENCIAL_TITULO_RECEBER = 5"),
+              "CHECHEGAMA & FILHOS ME");
+    EXPECT_EQ(fn("DESCONTO FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" WHERE SEQUENCIAL_TITULO_RECEBER = 12 AND "
+                 "TIPO = 'L'"),
+              "80");
+}
+
+TEST_F(ServerTest, ReversingASettlementReopensTheTitle) {
+    db.exec("DELETE FROM TALMO_FIN.RECEBIMENTO_TITULO WHERE SEQUENCIAL_RECEBIMENTO = 2");
+    EXPECT_EQ(fn("DATA_BAIXA FROM TALMO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 3"), "NULL");
+    EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO(3, '2026-06-15 00:00:00')"), "1500.0");
+}
+
+TEST_F(ServerTest, StorageChecksRefuseWhatTheServerWouldNot) {
+    const char* bad[] = {
+        "INSERT INTO TALMO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL) VALUES (9, '')",
+        "INSERT INTO TALMO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL) VALUES ('abc', 'X')",
+        "UPDATE TALMO_FIN.TITULO_RECEBER SET DATA_VENCIMENTO = '15/06/2026' WHERE SEQUENCIAL_TITULO_RECEBER = 1",
+        "INSERT INTO TALMO_FIN.RECEBIMENTO_TITULO VALUES (99, 1, '2026-06-10 00:00:00', '2026-06-09 00:00:00', 1, 0, 0, "
+        "0, 1)",
+        "INSERT INTO TALMO_FIN.RECEBIMENTO_TITULO VALUES (99, 1, '2026-06-10 00:00:00', '2026-06-10 00:00:00', 10, 1, "
+        "0, 0, 10)",
+    };
+    for (const char* sql : bad) EXPECT_THROW(db.exec(sql), std::runtime_error) << sql;
+}
