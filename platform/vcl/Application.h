@@ -157,6 +157,13 @@ std::optional<std::string> openFileDialog(FileRequest request);
 std::optional<std::string> saveFileDialog(FileRequest request);
 bool printerSetupDialog(QPrinter& printer, const PrintRequest& request = {});
 
+// The print dialog as a component of a form: its options, shown on demand.
+class PrintDialog {
+public:
+    PrintRequest options;
+    bool execute(QPrinter& printer) { return printerSetupDialog(printer, options); }
+};
+
 void beep();
 
 // Sets the screen cursor for its lifetime and restores the default after,

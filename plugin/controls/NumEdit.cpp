@@ -6,6 +6,8 @@
 
 #include "vcl/Application.h"
 
+namespace talmo {
+
 namespace {
 numtext::Separators seps() { return numtext::librarySeparators(); }
 }  // namespace
@@ -136,3 +138,5 @@ void TNumEdit::paintEvent(QPaintEvent* e) {
     p.setClipRect(r);
     p.drawText(r, static_cast<int>(h | Qt::AlignVCenter), QString::fromStdString(displayText()));
 }
+
+}  // namespace talmo

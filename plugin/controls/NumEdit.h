@@ -9,6 +9,8 @@
 #include "plugin/controls/NumText.h"
 #include "vcl/Control.h"
 
+namespace talmo {
+
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TNumEdit : public vcl::Widget<QLineEdit> {
@@ -58,3 +60,5 @@ private:
     // that this press is the one that brought it.
     bool focusByClick_ = false;
 };
+
+}  // namespace talmo

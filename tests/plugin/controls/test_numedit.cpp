@@ -14,6 +14,10 @@
 
 namespace {
 
+using talmo::TNumEdit;
+using talmo::taLeftJustify;
+using talmo::taCenter;
+
 class NumEditTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,0 +1,235 @@
+// The window framework on real widgets: the dispatcher, focus events, key
+// preview, menu shortcuts, modal display and dialogs through the seam.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "vcl/Controls.h"
+#include "vcl/DialogScript.h"
+#include "vcl/Form.h"
+#include "vcl/Menu.h"
+
+namespace {
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Vcl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vcl::application().onException = [this](const std::exception& e) { errors.push_back(e.what()); };
+        form = vcl::makeForm<vcl::Form>();
+        form->setClientSize(300, 200);
+        panel = new vcl::Panel(form.get(), "Panel1");
+        panel->setBounds(0, 0, 300, 100);
+        a = new vcl::Edit(panel, "EditA");
+        a->setBounds(10, 10, 100, 22);
+        b = new vcl::Edit(panel, "EditB");
+        b->setBounds(10, 40, 100, 22);
+        memo = new vcl::Memo(form.get(), "Memo1");
+        memo->setBounds(10, 110, 200, 60);
+        for (vcl::Control* c : std::initializer_list<vcl::Control*>{a, b, memo}) {
+            c->onEnter = [this](QObject* s) { log += "enter " + static_cast<QWidget*>(s)->objectName().toStdString() + ";"; };
+            c->onExit = [this](QObject* s) { log += "exit " + static_cast<QWidget*>(s)->objectName().toStdString() + ";"; };
+        }
+        form->showForm();
+        a->setFocus();
+        log.clear();
+    }
+    void TearDown() override { vcl::application().onException = nullptr; }
+
+    vcl::DialogScript script;
+    std::vector<std::string> errors;
+    std::string log;
+    vcl::FormPtr<vcl::Form> form;
+    vcl::Panel* panel = nullptr;
+    vcl::Edit *a = nullptr, *b = nullptr;
+    vcl::Memo* memo = nullptr;
+};
+
+TEST_F(Vcl, FocusMovesRaiseExitThenEnter) {
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Tab);
+    EXPECT_EQ(log, "exit EditA;enter EditB;exit EditB;enter Memo1;");
+}
+
+TEST_F(Vcl, AnExitThatTakesTheFocusBackKeepsIt) {
+    a->onExit = [this](QObject*) {
+        log += "exit EditA;";
+        a->setFocus();
+    };
+    b->setFocus();
+    EXPECT_TRUE(a->hasFocus());
+    EXPECT_EQ(form->activeControl(), a);
+    EXPECT_EQ(log, "exit EditA;");  // B was never entered, A never re-entered
+    b->setFocus();                  // and A's next exit runs again
+    EXPECT_EQ(log, "exit EditA;exit EditA;");
+}
+
+TEST_F(Vcl, AnErrorInExitGoesToTheHandlerAndTheCallerGoesOn) {
+    a->onExit = [](QObject*) { throw Failure("Grupo inválido"); };
+    bool continued = false;
+    form->setActiveControl(nullptr);
+    continued = true;
+    EXPECT_TRUE(continued);
+    EXPECT_EQ(errors, std::vector<std::string>{"Grupo inválido"});
+    EXPECT_EQ(form->activeControl(), nullptr);
+}
+
+TEST_F(Vcl, TheSilentAbortShowsNothing) {
+    a->onExit = [this](QObject*) {
+        a->setFocus();
+        vcl::abortSilently();
+    };
+    form->setActiveControl(nullptr);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_TRUE(a->hasFocus());
+}
+
+TEST_F(Vcl, WithoutAHandlerErrorsShowTheErrorBox) {
+    vcl::application().onException = nullptr;
+    a->onKeyPress = [](QObject*, char16_t&) { throw Failure("ORA-00942: table or view does not exist"); };
+    QTest::keyClick(a, 'x');
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].type, vcl::MsgType::Error);
+    EXPECT_EQ(script.messages[0].caption, "Error");
+    EXPECT_EQ(script.messages[0].text, "ORA-00942: table or view does not exist");
+    EXPECT_EQ(a->text(), QString());  // the failing handler stopped the key
+}
+
+TEST_F(Vcl, KeyPreviewSeesKeysFirstAndMaySwallowThem) {
+    form->keyPreview = true;
+    std::string seen;
+    form->onKeyPress = [&](QObject* s, char16_t& key) {
+        seen += "form;";
+        EXPECT_EQ(s, form.get());
+        if (key == 'x') key = 0;
+    };
+    a->onKeyPress = [&](QObject*, char16_t& key) {
+        seen += "edit;";
+        if (key == 'y') key = 'z';
+    };
+    QTest::keyClicks(a, "xya");
+    EXPECT_EQ(seen, "form;form;edit;form;edit;");
+    EXPECT_EQ(a->text(), QStringLiteral("za"));
+}
+
+TEST_F(Vcl, FormMenuShortcutsWorkFromEveryControl) {
+    auto* menu = new vcl::PopupMenu(form.get(), "PopupMenu1");
+    int zooms = 0;
+    menu->addItem("Zoom1", "Zoom", QKeySequence(Qt::CTRL | Qt::Key_Z), [&](QObject*) { ++zooms; });
+    form->popupMenu = menu;
+    QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier);  // inside a panel
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(zooms, 2);
+    menu->items()[0]->enabled = false;
+    QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(zooms, 2);
+}
+
+TEST_F(Vcl, ModalFormsAndTheirDialogsGoThroughTheSeam) {
+    auto dialog = vcl::makeForm<vcl::Form>();
+    dialog->setName("F_Dialogo");
+    auto* ok = new vcl::SpeedButton(dialog.get(), "B_OK", "&OK");
+    ok->setBounds(10, 10, 65, 26);
+    ok->onClick = [&](QObject*) {
+        if (vcl::messageDlg("Confirma?", vcl::MsgType::Confirmation, vcl::Buttons::YesNo) == vcl::ModalResult::Yes)
+            dialog->setModalResult(vcl::ModalResult::Ok);
+    };
+    script.messageAnswers.push_back(vcl::ModalResult::Yes);
+    script.onForm = [&](vcl::Form& f) {
+        EXPECT_TRUE(f.isVisible());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return vcl::ModalResult::None;
+    };
+    EXPECT_EQ(dialog->showModal(), vcl::ModalResult::Ok);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(script.formsShown, std::vector<std::string>{"F_Dialogo"});
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].caption, "Confirm");
+    ASSERT_EQ(script.messages[0].buttons.size(), 2u);
+    EXPECT_EQ(script.messages[0].buttons[0].second, "&Yes");
+
+    // Closing a modal form without a result cancels it.
+    script.onForm = [](vcl::Form& f) {
+        f.closeForm();
+        return vcl::ModalResult::None;
+    };
+    EXPECT_EQ(dialog->showModal(), vcl::ModalResult::Cancel);
+}
+
+TEST_F(Vcl, MessageCaptionsFollowTheInterfaceLanguage) {
+    lang::Dispatcher dispatcher;
+    vcl::application().messageTexts().setDispatcher(&dispatcher);
+    dispatcher.setActiveLanguage(lang::Spanish);
+    vcl::messageDlg("Atención", vcl::MsgType::Warning, vcl::Buttons::YesNo);
+    vcl::application().messageTexts().setDispatcher(nullptr);
+    vcl::application().messageTexts().setLanguage(lang::Portuguese);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].caption, "Advertencia");
+    EXPECT_EQ(script.messages[0].buttons[0].second, "&Sí");
+    EXPECT_EQ(script.messages[0].buttons[1].second, "&No");
+}
+
+TEST_F(Vcl, CursorClipboardAndBeep) {
+    try {
+        vcl::CursorGuard c(vcl::Cursor::SQLWait);
+        EXPECT_EQ(vcl::application().cursor(), vcl::Cursor::SQLWait);
+        throw Failure("x");
+    } catch (const Failure&) {
+    }
+    EXPECT_EQ(vcl::application().cursor(), vcl::Cursor::Default);
+    vcl::setClipboardText("linha 1\r\nlinha 2\r\n");
+    EXPECT_EQ(vcl::clipboardText(), "linha 1\r\nlinha 2\r\n");
+    vcl::beep();
+    EXPECT_EQ(script.beeps, 1);
+}
+
+TEST_F(Vcl, ReleaseDestroysTheFormOnceMessagesAreHandled) {
+    auto* f = vcl::application().createForm<vcl::Form>();
+    bool created = false, destroyed = false;
+    QPointer<QWidget> alive(f);
+    f->onDestroy = [&](QObject*) { destroyed = true; };
+    f->onCreate = [&](QObject*) { created = true; };
+    f->created();  // once only: createForm already ran it
+    EXPECT_FALSE(created);
+    f->release();
+    EXPECT_TRUE(alive);
+    vcl::application().processMessages();
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(Vcl, ButtonsClickFromCodeEvenWhenDisabledAndByAccelerator) {
+    auto* button = new vcl::SpeedButton(form.get(), "B_Localiza", "&Localizar");
+    button->setBounds(150, 110, 65, 26);
+    button->show();
+    int clicks = 0;
+    button->onClick = [&](QObject* s) {
+        EXPECT_EQ(s, button);
+        ++clicks;
+    };
+    button->setEnabled(false);
+    button->click();
+    EXPECT_EQ(clicks, 1);
+    button->setEnabled(true);
+    QTest::keyClick(a, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(a->hasFocus());  // a speed button never takes the focus
+}
+
+TEST_F(Vcl, DateEditKnowsWhenItIsEmpty) {
+    auto* d = new vcl::DateEdit(form.get(), "edtDataBase");
+    EXPECT_TRUE(d->isEmpty());
+    EXPECT_FALSE(d->date().has_value());
+    d->setText(QStringLiteral("31/02/2024"));
+    EXPECT_FALSE(d->isEmpty());
+    EXPECT_FALSE(d->date().has_value());
+    d->setDate(db::DateTime::fromDate(2024, 3, 5));
+    EXPECT_EQ(d->textValue(), "05/03/2024");
+    EXPECT_EQ(d->date()->toBrazilianDate(), "05/03/2024");
+}
+
+}  // namespace
