@@ -1,0 +1,809 @@
+#include "db/sqlite/OraFunctions.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/sqlite/UnicodeCase.h"
+
+namespace db::sqlite {
+
+namespace {
+
+// ------------------------------------------------------------ calendar ---
+
+long long daysFromCivil(int y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void civilFromDays(long long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+int daysInMonth(int y, int m) {
+    static const int dm[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+    return dm[m - 1];
+}
+
+struct Stamp {
+    int y = 0, mo = 1, d = 1, h = 0, mi = 0, s = 0;
+    long long seconds() const { return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s; }
+    static Stamp fromSeconds(long long secs) {
+        Stamp st;
+        long long days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+        long long rest = secs - days * 86400;
+        civilFromDays(days, st.y, st.mo, st.d);
+        st.h = static_cast<int>(rest / 3600);
+        st.mi = static_cast<int>(rest % 3600 / 60);
+        st.s = static_cast<int>(rest % 60);
+        return st;
+    }
+    std::string text() const {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+        return buf;
+    }
+    bool valid() const {
+        return y >= 1 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 &&
+               h < 24 && mi >= 0 && mi < 60 && s >= 0 && s < 60;
+    }
+};
+
+bool digits(const char* p, int n, int& out) {
+    out = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return false;
+        out = out * 10 + (p[i] - '0');
+    }
+    return true;
+}
+
+std::optional<Stamp> parseStorage(const char* t, int len) {
+    if (len != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':') return std::nullopt;
+    Stamp s;
+    if (!digits(t, 4, s.y) || !digits(t + 5, 2, s.mo) || !digits(t + 8, 2, s.d) || !digits(t + 11, 2, s.h) ||
+        !digits(t + 14, 2, s.mi) || !digits(t + 17, 2, s.s) || !s.valid())
+        return std::nullopt;
+    return s;
+}
+
+// ------------------------------------------------------------- numbers ---
+
+struct Num {
+    bool isInt = true;
+    long long i = 0;
+    double d = 0;
+    double asDouble() const { return isInt ? static_cast<double>(i) : d; }
+};
+
+SessionState* stateOf(sqlite3_context* ctx) { return static_cast<SessionState*>(sqlite3_user_data(ctx)); }
+
+// Strict text to number: blanks around, sign, digits with one decimal
+// character, exponent. Anything else is not a number.
+std::optional<Num> parseNumber(std::string_view s, char decimalChar) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    if (b == e) return std::nullopt;
+    std::string norm;
+    norm.reserve(e - b);
+    std::size_t i = b;
+    if (s[i] == '+' || s[i] == '-') norm += s[i++];
+    int intDigits = 0, fracDigits = 0;
+    bool point = false;
+    for (; i < e && ((s[i] >= '0' && s[i] <= '9') || s[i] == decimalChar); ++i) {
+        if (s[i] == decimalChar) {
+            if (point) return std::nullopt;
+            point = true;
+            norm += '.';
+        } else {
+            (point ? fracDigits : intDigits)++;
+            norm += s[i];
+        }
+    }
+    if (intDigits + fracDigits == 0) return std::nullopt;
+    bool exponent = false;
+    if (i < e && (s[i] == 'e' || s[i] == 'E')) {
+        exponent = true;
+        norm += 'e';
+        ++i;
+        if (i < e && (s[i] == '+' || s[i] == '-')) norm += s[i++];
+        int expDigits = 0;
+        for (; i < e && s[i] >= '0' && s[i] <= '9'; ++i, ++expDigits) norm += s[i];
+        if (!expDigits) return std::nullopt;
+    }
+    if (i != e) return std::nullopt;
+    Num n;
+    if (!point && !exponent && intDigits <= 18) {
+        n.i = std::strtoll(norm.c_str(), nullptr, 10);
+        return n;
+    }
+    n.isInt = false;
+    n.d = std::strtod(norm.c_str(), nullptr);
+    if (!std::isfinite(n.d)) return std::nullopt;
+    return n;
+}
+
+const char* kInvalidNumber = "ORA-01722: invalid number";
+
+// Reads a numeric argument; nullopt for null. On a failed conversion the
+// error is set on ctx and `failed` becomes true.
+std::optional<Num> numArg(sqlite3_context* ctx, sqlite3_value* v, bool& failed) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER: {
+        Num n;
+        n.i = sqlite3_value_int64(v);
+        return n;
+    }
+    case SQLITE_FLOAT: {
+        Num n;
+        n.isInt = false;
+        n.d = sqlite3_value_double(v);
+        return n;
+    }
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        auto n = parseNumber(std::string_view(t, static_cast<std::size_t>(sqlite3_value_bytes(v))),
+                             stateOf(ctx)->decimalChar);
+        if (!n) {
+            sqlite3_result_error(ctx, kInvalidNumber, -1);
+            failed = true;
+        }
+        return n;
+    }
+    default:
+        sqlite3_result_error(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got BLOB", -1);
+        failed = true;
+        return std::nullopt;
+    }
+}
+
+void resultNum(sqlite3_context* ctx, const Num& n) {
+    if (n.isInt) sqlite3_result_int64(ctx, n.i);
+    else sqlite3_result_double(ctx, n.d);
+}
+
+std::optional<Stamp> dateArg(sqlite3_value* v) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return std::nullopt;
+    return parseStorage(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+void resultText(sqlite3_context* ctx, const std::string& s) {
+    // The empty string is null.
+    if (s.empty()) sqlite3_result_null(ctx);
+    else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+std::string valueText(sqlite3_context* ctx, sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return std::to_string(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return numberText(sqlite3_value_double(v), stateOf(ctx)->decimalChar);
+    default:
+        return std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                           static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    }
+}
+
+std::size_t utf8Length(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Byte offset of the character with 0-based index `ch` (size() when past the end).
+std::size_t utf8Offset(std::string_view s, std::size_t ch) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (n == ch) return i;
+            ++n;
+        }
+    }
+    return s.size();
+}
+
+// ------------------------------------------------------------ functions ---
+
+void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, stateOf(ctx)->user); }
+
+void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) {
+    const std::time_t now = std::time(nullptr) + static_cast<std::time_t>(stateOf(ctx)->clockOffset);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    Stamp s{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    resultText(ctx, s.text());
+}
+
+void fnClockOffset(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool failed = false;
+    auto n = numArg(ctx, argv[0], failed);
+    if (failed) return;
+    stateOf(ctx)->clockOffset = n ? static_cast<long long>(n->asDouble()) : 0;
+    sqlite3_result_null(ctx);
+}
+
+void fnNlsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const std::string s = valueText(ctx, argv[0]);
+    if (s.size() != 2 || s[0] == s[1] || (s[0] >= '0' && s[0] <= '9') || (s[1] >= '0' && s[1] <= '9')) {
+        sqlite3_result_error(ctx, "ORA-12705: Cannot access NLS data files or invalid environment specified", -1);
+        return;
+    }
+    stateOf(ctx)->decimalChar = s[0];
+    stateOf(ctx)->groupChar = s[1];
+    sqlite3_result_null(ctx);
+}
+
+void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool failed = false;
+    auto n = numArg(ctx, argv[0], failed);
+    if (failed) return;
+    if (!n) sqlite3_result_null(ctx);
+    else resultNum(ctx, *n);
+}
+
+void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, valueText(ctx, argv[0]));
+}
+
+void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::string out;
+    for (int i = 0; i < argc; ++i) out += valueText(ctx, argv[i]);
+    resultText(ctx, out);
+}
+
+void fnUpper(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, upperUtf8(valueText(ctx, argv[0])));
+}
+
+void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, lowerUtf8(valueText(ctx, argv[0])));
+}
+
+void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    bool failed = false;
+    auto pos = numArg(ctx, argv[1], failed);
+    if (failed) return;
+    std::optional<Num> len;
+    if (argc == 3) {
+        len = numArg(ctx, argv[2], failed);
+        if (failed) return;
+    }
+    const std::string s = valueText(ctx, argv[0]);
+    const long long n = static_cast<long long>(utf8Length(s));
+    long long start = static_cast<long long>(std::trunc(pos->asDouble()));
+    if (start == 0) start = 1;
+    if (start < 0) start = n + start + 1;  // counted from the end
+    if (start < 1 || start > n) return sqlite3_result_null(ctx);
+    long long count = n - start + 1;
+    if (len) {
+        const long long l = static_cast<long long>(std::trunc(len->asDouble()));
+        if (l < 1) return sqlite3_result_null(ctx);
+        count = std::min(count, l);
+    }
+    const std::size_t b = utf8Offset(s, static_cast<std::size_t>(start - 1));
+    const std::size_t e = utf8Offset(s, static_cast<std::size_t>(start - 1 + count));
+    resultText(ctx, s.substr(b, e - b));
+}
+
+void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool failed = false;
+    auto a = numArg(ctx, argv[0], failed);
+    if (failed) return;
+    auto b = numArg(ctx, argv[1], failed);
+    if (failed) return;
+    if (!a || !b) return sqlite3_result_null(ctx);
+    if (b->asDouble() == 0) return sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
+    if (a->isInt && b->isInt && b->i != -1 && a->i % b->i == 0) return sqlite3_result_int64(ctx, a->i / b->i);
+    sqlite3_result_double(ctx, a->asDouble() / b->asDouble());
+}
+
+void fnMul(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool failed = false;
+    auto a = numArg(ctx, argv[0], failed);
+    if (failed) return;
+    auto b = numArg(ctx, argv[1], failed);
+    if (failed) return;
+    if (!a || !b) return sqlite3_result_null(ctx);
+    long long r;
+    if (a->isInt && b->isInt && !__builtin_mul_overflow(a->i, b->i, &r)) return sqlite3_result_int64(ctx, r);
+    sqlite3_result_double(ctx, a->asDouble() * b->asDouble());
+}
+
+void addSub(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto da = dateArg(argv[0]);
+    const auto db = dateArg(argv[1]);
+    bool failed = false;
+    if (da && db) {
+        if (!subtract) return sqlite3_result_error(ctx, "ORA-00975: date + date not allowed", -1);
+        return sqlite3_result_double(ctx, static_cast<double>(da->seconds() - db->seconds()) / 86400.0);
+    }
+    if (da || db) {
+        if (db && subtract) return sqlite3_result_error(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got DATE", -1);
+        auto n = numArg(ctx, argv[da ? 1 : 0], failed);
+        if (failed) return;
+        const double days = subtract ? -n->asDouble() : n->asDouble();
+        const Stamp s = Stamp::fromSeconds((da ? *da : *db).seconds() + std::llround(days * 86400.0));
+        if (!s.valid()) return sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0", -1);
+        return resultText(ctx, s.text());
+    }
+    auto a = numArg(ctx, argv[0], failed);
+    if (failed) return;
+    auto b = numArg(ctx, argv[1], failed);
+    if (failed) return;
+    long long r;
+    if (a->isInt && b->isInt &&
+        !(subtract ? __builtin_sub_overflow(a->i, b->i, &r) : __builtin_add_overflow(a->i, b->i, &r)))
+        return sqlite3_result_int64(ctx, r);
+    sqlite3_result_double(ctx, subtract ? a->asDouble() - b->asDouble() : a->asDouble() + b->asDouble());
+}
+void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) { addSub(ctx, argv, false); }
+void fnSub(sqlite3_context* ctx, int, sqlite3_value** argv) { addSub(ctx, argv, true); }
+
+void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool failed = false;
+    auto a = numArg(ctx, argv[0], failed);
+    if (failed) return;
+    auto b = numArg(ctx, argv[1], failed);
+    if (failed) return;
+    if (!a || !b) return sqlite3_result_null(ctx);
+    if (b->asDouble() == 0) return resultNum(ctx, *a);
+    if (a->isInt && b->isInt && b->i != -1) return sqlite3_result_int64(ctx, a->i % b->i);
+    sqlite3_result_double(ctx, std::fmod(a->asDouble(), b->asDouble()));
+}
+
+// Decimal rounding of a binary double: the scaled value is first written
+// with 15 significant digits, so 2.675 rounds to 2.68 as a decimal would.
+double decimalRound(double v, int places, bool truncate) {
+    const double p = std::pow(10.0, places);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v * p);
+    const double scaled = std::strtod(buf, nullptr);
+    return (truncate ? std::trunc(scaled) : std::round(scaled)) / p;
+}
+
+void roundTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool truncate) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (auto d = dateArg(argv[0])) {
+        std::string fmt = argc > 1 ? upperUtf8(valueText(ctx, argv[1])) : "DD";
+        Stamp s = *d;
+        if (!truncate && fmt == "DD" && s.h >= 12) s = Stamp::fromSeconds(s.seconds() + 86400);
+        s.h = s.mi = s.s = 0;
+        if (fmt == "MM" || fmt == "MONTH" || fmt == "MON") s.d = 1;
+        else if (fmt == "YYYY" || fmt == "YEAR" || fmt == "YY") s.d = s.mo = 1;
+        else if (fmt != "DD" && fmt != "DDD" && fmt != "J")
+            return sqlite3_result_error(ctx, "ORA-01899: bad precision specifier", -1);
+        return resultText(ctx, s.text());
+    }
+    bool failed = false;
+    auto n = numArg(ctx, argv[0], failed);
+    if (failed) return;
+    int places = 0;
+    if (argc > 1) {
+        auto pl = numArg(ctx, argv[1], failed);
+        if (failed) return;
+        if (!pl) return sqlite3_result_null(ctx);
+        places = static_cast<int>(pl->asDouble());
+    }
+    if (n->isInt && places >= 0) return sqlite3_result_int64(ctx, n->i);
+    const double r = decimalRound(n->asDouble(), places, truncate);
+    if (places <= 0 && std::fabs(r) < 9e15) return sqlite3_result_int64(ctx, static_cast<long long>(r));
+    sqlite3_result_double(ctx, r);
+}
+void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) { roundTrunc(ctx, argc, argv, true); }
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) { roundTrunc(ctx, argc, argv, false); }
+
+void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string s = valueText(ctx, argv[0]);
+    const std::string from = valueText(ctx, argv[1]);
+    const std::string to = argc > 2 ? valueText(ctx, argv[2]) : std::string();
+    if (from.empty()) return resultText(ctx, s);
+    std::string out;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t j = s.find(from, i);
+        if (j == std::string::npos) break;
+        out.append(s, i, j - i);
+        out += to;
+        i = j + from.size();
+    }
+    out.append(s, i, std::string::npos);
+    resultText(ctx, out);
+}
+
+void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    bool failed = false;
+    auto n = numArg(ctx, argv[1], failed);
+    if (failed) return;
+    const long long width = static_cast<long long>(std::trunc(n->asDouble()));
+    if (width < 1 || width > 32767) return sqlite3_result_null(ctx);
+    const std::string s = valueText(ctx, argv[0]);
+    const std::string fill = argc > 2 ? valueText(ctx, argv[2]) : std::string(" ");
+    const std::size_t have = utf8Length(s);
+    if (have >= static_cast<std::size_t>(width)) return resultText(ctx, s.substr(0, utf8Offset(s, static_cast<std::size_t>(width))));
+    std::string padding;
+    const std::size_t need = static_cast<std::size_t>(width) - have;
+    const std::size_t fillLen = utf8Length(fill);
+    for (std::size_t k = 0; k < need; ++k) {
+        const std::size_t c = k % fillLen;
+        const std::size_t b = utf8Offset(fill, c);
+        padding += fill.substr(b, utf8Offset(fill, c + 1) - b);
+    }
+    resultText(ctx, left ? padding + s : s + padding);
+}
+void fnLpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { pad(ctx, argc, argv, true); }
+void fnRpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { pad(ctx, argc, argv, false); }
+
+void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    auto d = dateArg(argv[0]);
+    if (!d) return sqlite3_result_error(ctx, "ORA-00932: inconsistent datatypes: expected DATE", -1);
+    bool failed = false;
+    auto n = numArg(ctx, argv[1], failed);
+    if (failed) return;
+    const bool lastDay = d->d == daysInMonth(d->y, d->mo);
+    long long months = static_cast<long long>(d->y) * 12 + (d->mo - 1) + static_cast<long long>(std::trunc(n->asDouble()));
+    Stamp s = *d;
+    s.y = static_cast<int>(months / 12);
+    s.mo = static_cast<int>(months % 12) + 1;
+    if (s.y < 1 || s.y > 9999) return sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0", -1);
+    s.d = lastDay ? daysInMonth(s.y, s.mo) : std::min(d->d, daysInMonth(s.y, s.mo));
+    resultText(ctx, s.text());
+}
+
+// --------------------------------------------------------- TO_DATE/CHAR ---
+
+// Date format models: DD MM YYYY YY RRRR RR HH24 HH MI SS and literal
+// punctuation; FM is accepted and ignored.
+struct DateElem {
+    const char* name;
+    int width;
+};
+const DateElem kDateElems[] = {{"YYYY", 4}, {"RRRR", 4}, {"HH24", 2}, {"HH12", 2}, {"DD", 2}, {"MM", 2},
+                               {"YY", 2},   {"RR", 2},   {"HH", 2},   {"MI", 2},   {"SS", 2}, {"FM", 0}};
+
+bool parseWithFormat(std::string_view text, std::string_view fmt, Stamp& s, const char*& err) {
+    std::string f = upperUtf8(fmt);
+    std::size_t ti = 0;
+    s = Stamp{};
+    s.y = 0;
+    bool haveYear = false;
+    err = "ORA-01861: literal does not match format string";
+    for (std::size_t fi = 0; fi < f.size();) {
+        const DateElem* el = nullptr;
+        for (const auto& e : kDateElems)
+            if (f.compare(fi, std::strlen(e.name), e.name) == 0) { el = &e; break; }
+        if (!el) {
+            if (f[fi] == '"') {
+                const std::size_t close = f.find('"', fi + 1);
+                if (close == std::string::npos) { err = "ORA-01821: date format not recognized"; return false; }
+                const std::string_view lit = std::string_view(fmt).substr(fi + 1, close - fi - 1);
+                if (text.substr(ti, lit.size()) != lit) return false;
+                ti += lit.size();
+                fi = close + 1;
+                continue;
+            }
+            if (std::isalnum(static_cast<unsigned char>(f[fi]))) { err = "ORA-01821: date format not recognized"; return false; }
+            // Punctuation in the model matches any punctuation or blank.
+            if (ti < text.size() && !std::isalnum(static_cast<unsigned char>(text[ti]))) ++ti;
+            else if (ti < text.size()) return false;
+            ++fi;
+            continue;
+        }
+        fi += std::strlen(el->name);
+        if (el->width == 0) continue;
+        // Up to `width` digits (fewer when a separator follows).
+        int v = 0, n = 0;
+        const int maxDigits = el->width;
+        while (ti < text.size() && n < maxDigits && std::isdigit(static_cast<unsigned char>(text[ti]))) {
+            v = v * 10 + (text[ti] - '0');
+            ++ti;
+            ++n;
+        }
+        if (n == 0) return false;
+        std::string_view name = el->name;
+        if (name == "YYYY" || name == "RRRR") { s.y = v; haveYear = true; }
+        else if (name == "YY" || name == "RR") { s.y = n <= 2 ? (v < 50 ? 2000 + v : 1900 + v) : v; haveYear = true; }
+        else if (name == "DD") s.d = v;
+        else if (name == "MM") s.mo = v;
+        else if (name == "HH24") s.h = v;
+        else if (name == "HH" || name == "HH12") s.h = v % 12;
+        else if (name == "MI") s.mi = v;
+        else if (name == "SS") s.s = v;
+    }
+    while (ti < text.size() && text[ti] == ' ') ++ti;
+    if (ti != text.size()) return false;
+    if (!haveYear) {
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        s.y = tm.tm_year + 1900;
+    }
+    if (s.mo < 1 || s.mo > 12) { err = "ORA-01843: not a valid month"; return false; }
+    if (s.d < 1 || s.d > daysInMonth(s.y < 1 ? 2000 : s.y, s.mo)) { err = "ORA-01847: day of month must be between 1 and last day of month"; return false; }
+    if (s.h > 23) { err = "ORA-01850: hour must be between 0 and 23"; return false; }
+    if (s.mi > 59) { err = "ORA-01851: minutes must be between 0 and 59"; return false; }
+    if (s.s > 59) { err = "ORA-01852: seconds must be between 0 and 59"; return false; }
+    if (s.y < 1 || s.y > 9999) { err = "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"; return false; }
+    return true;
+}
+
+void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+        return sqlite3_result_error(ctx, "ORA-00932: inconsistent datatypes: expected DATE got NUMBER", -1);
+    const std::string text = valueText(ctx, argv[0]);
+    if (argc == 1 && parseStorage(text.data(), static_cast<int>(text.size()))) return resultText(ctx, text);
+    Stamp s;
+    const char* err = nullptr;
+    if (argc > 1) {
+        if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        if (!parseWithFormat(text, valueText(ctx, argv[1]), s, err)) return sqlite3_result_error(ctx, err, -1);
+        return resultText(ctx, s.text());
+    }
+    // Without a model: the session's date form (DD/MM/YYYY with an optional
+    // time) or the storage form's date alone.
+    const char* models[] = {"DD/MM/YYYY HH24:MI:SS", "DD/MM/YYYY HH24:MI", "DD/MM/YYYY", "YYYY-MM-DD"};
+    const bool iso = text.size() >= 5 && text[4] == '-';
+    for (const char* m : models) {
+        if (iso != (m[0] == 'Y')) continue;
+        const char* e = nullptr;
+        if (parseWithFormat(text, m, s, e)) return resultText(ctx, s.text());
+        if (!err || std::strcmp(e, "ORA-01861: literal does not match format string") != 0) err = e;
+    }
+    sqlite3_result_error(ctx, err ? err : "ORA-01861: literal does not match format string", -1);
+}
+
+std::string formatDate(const Stamp& s, std::string_view fmt, bool& ok) {
+    const std::string f = upperUtf8(fmt);
+    std::string out;
+    ok = true;
+    char buf[16];
+    for (std::size_t fi = 0; fi < f.size();) {
+        const DateElem* el = nullptr;
+        for (const auto& e : kDateElems)
+            if (f.compare(fi, std::strlen(e.name), e.name) == 0) { el = &e; break; }
+        if (!el) {
+            if (f[fi] == '"') {
+                const std::size_t close = f.find('"', fi + 1);
+                if (close == std::string::npos) { ok = false; return {}; }
+                out.append(fmt.substr(fi + 1, close - fi - 1));
+                fi = close + 1;
+                continue;
+            }
+            if (std::isalnum(static_cast<unsigned char>(f[fi]))) { ok = false; return {}; }
+            out += fmt[fi++];
+            continue;
+        }
+        const std::string_view name = el->name;
+        fi += name.size();
+        if (name == "YYYY" || name == "RRRR") std::snprintf(buf, sizeof buf, "%04d", s.y);
+        else if (name == "YY" || name == "RR") std::snprintf(buf, sizeof buf, "%02d", s.y % 100);
+        else if (name == "DD") std::snprintf(buf, sizeof buf, "%02d", s.d);
+        else if (name == "MM") std::snprintf(buf, sizeof buf, "%02d", s.mo);
+        else if (name == "HH24") std::snprintf(buf, sizeof buf, "%02d", s.h);
+        else if (name == "HH" || name == "HH12") std::snprintf(buf, sizeof buf, "%02d", s.h % 12 == 0 ? 12 : s.h % 12);
+        else if (name == "MI") std::snprintf(buf, sizeof buf, "%02d", s.mi);
+        else if (name == "SS") std::snprintf(buf, sizeof buf, "%02d", s.s);
+        else buf[0] = 0;
+        out += buf;
+    }
+    return out;
+}
+
+// Number format models: 9 and 0 digits, . or D decimal, , or G group, FM.
+// Positive values get a leading blank where the sign goes; too many digits
+// fill the field with '#'.
+std::optional<std::string> formatNumber(double v, std::string_view fmt, const SessionState& st) {
+    std::string f = upperUtf8(fmt);
+    bool fm = false;
+    if (f.rfind("FM", 0) == 0) { fm = true; f.erase(0, 2); }
+    if (f.empty()) return std::nullopt;
+    std::size_t dec = f.find_first_of(".D");
+    std::string intPart = f.substr(0, dec);
+    std::string fracPart = dec == std::string::npos ? std::string() : f.substr(dec + 1);
+    for (char c : intPart) if (c != '9' && c != '0' && c != ',' && c != 'G') return std::nullopt;
+    for (char c : fracPart) if (c != '9' && c != '0') return std::nullopt;
+    const int fracDigits = static_cast<int>(fracPart.size());
+    int intDigits = 0;
+    for (char c : intPart) if (c == '9' || c == '0') ++intDigits;
+    const bool negative = v < 0;
+    const double r = decimalRound(std::fabs(v), fracDigits, false);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", fracDigits, r);
+    std::string digitsText = buf;
+    std::string intDigitsText = digitsText.substr(0, digitsText.find('.'));
+    std::string fracDigitsText = fracDigits ? digitsText.substr(digitsText.find('.') + 1) : std::string();
+    if (intDigitsText == "0") intDigitsText.clear();
+    const std::size_t width = 1 + f.size();
+    if (static_cast<int>(intDigitsText.size()) > intDigits) return std::string(width, '#');
+    // Integer positions from the right; a 0 forces digits from there on.
+    const std::size_t firstZero = intPart.find('0');
+    std::string out;
+    int di = static_cast<int>(intDigitsText.size()) - 1;
+    int posFromRight = 0;
+    bool printedAll = false;
+    for (int i = static_cast<int>(intPart.size()) - 1; i >= 0; --i) {
+        const char c = intPart[static_cast<std::size_t>(i)];
+        if (c == ',' || c == 'G') {
+            const bool more = di >= 0 || (firstZero != std::string::npos && static_cast<std::size_t>(i) > firstZero);
+            out.insert(out.begin(), more ? (c == 'G' ? st.groupChar : ',') : ' ');
+            continue;
+        }
+        const bool forced = firstZero != std::string::npos && static_cast<std::size_t>(i) >= firstZero;
+        if (di >= 0) out.insert(out.begin(), intDigitsText[static_cast<std::size_t>(di--)]);
+        else if (forced) out.insert(out.begin(), '0');
+        else out.insert(out.begin(), ' ');
+        ++posFromRight;
+    }
+    (void)printedAll;
+    (void)posFromRight;
+    // A zero integer part with no decimals shows one 0.
+    if (intDigitsText.empty() && fracDigits == 0 && !intPart.empty() && out.back() == ' ') out.back() = '0';
+    if (dec != std::string::npos) {
+        out += f[dec] == 'D' ? st.decimalChar : '.';
+        out += fracDigitsText;
+    }
+    // The sign sits just left of the first printed character.
+    std::size_t firstPrinted = out.find_first_not_of(' ');
+    if (firstPrinted == std::string::npos) firstPrinted = out.size();
+    std::string result = std::string(firstPrinted, ' ') + (negative && r != 0 ? '-' : ' ') + out.substr(firstPrinted);
+    if (fm) {
+        const std::size_t b = result.find_first_not_of(' ');
+        result = b == std::string::npos ? std::string() : result.substr(b);
+        if (fracDigits && fracPart.find('0') == std::string::npos) {
+            while (!result.empty() && result.back() == '0') result.pop_back();
+        }
+    }
+    return result;
+}
+
+void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const SessionState& st = *stateOf(ctx);
+    if (auto d = dateArg(argv[0])) {
+        bool ok = true;
+        const std::string fmt = argc > 1 ? valueText(ctx, argv[1]) : std::string("DD/MM/YYYY");
+        const std::string out = formatDate(*d, fmt, ok);
+        if (!ok) return sqlite3_result_error(ctx, "ORA-01821: date format not recognized", -1);
+        return resultText(ctx, out);
+    }
+    if (argc == 1 || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        if (argc > 1) return sqlite3_result_null(ctx);
+        return resultText(ctx, valueText(ctx, argv[0]));
+    }
+    bool failed = false;
+    auto n = numArg(ctx, argv[0], failed);
+    if (failed) return;
+    auto out = formatNumber(n->asDouble(), valueText(ctx, argv[1]), st);
+    if (!out) return sqlite3_result_error(ctx, "ORA-01481: invalid number format model", -1);
+    resultText(ctx, *out);
+}
+
+}  // namespace
+
+bool parseStorageDate(const char* text, int len, int fields[6]) {
+    if (len != 19 || text[4] != '-') return false;
+    auto s = parseStorage(text, len);
+    if (!s) return false;
+    fields[0] = s->y;
+    fields[1] = s->mo;
+    fields[2] = s->d;
+    fields[3] = s->h;
+    fields[4] = s->mi;
+    fields[5] = s->s;
+    return true;
+}
+
+std::string numberText(double v, char decimalChar) {
+    if (!std::isfinite(v)) return v > 0 ? "~" : "-~";
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string s = buf;
+    if (s.find('e') != std::string::npos) {
+        std::snprintf(buf, sizeof buf, "%.15f", v);
+        s = buf;
+        if (s.find('.') != std::string::npos) {
+            while (!s.empty() && s.back() == '0') s.pop_back();
+            if (!s.empty() && s.back() == '.') s.pop_back();
+        }
+    }
+    // The server writes no zero before the decimal point: .5 and -.5
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    for (char& c : s)
+        if (c == '.') c = decimalChar;
+    return s;
+}
+
+int registerOraFunctions(sqlite3* db, SessionState* state) {
+    struct Def {
+        const char* name;
+        int argc;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+        bool deterministic;
+    };
+    const Def defs[] = {
+        {"ora_user", 0, fnUser, true},
+        {"ora_sysdate", 0, fnSysdate, true},  // one value per statement, as the server's
+        {"ORA_CLOCK_OFFSET", 1, fnClockOffset, false},
+        {"ORA_NLS_NUMERIC_CHARACTERS", 1, fnNlsNumeric, false},
+        {"ora_to_number", 1, fnToNumber, true},
+        {"ora_char", 1, fnChar, true},
+        {"ora_concat", -1, fnConcat, true},
+        {"upper", 1, fnUpper, true},
+        {"lower", 1, fnLower, true},
+        {"ora_substr", 2, fnSubstr, true},
+        {"ora_substr", 3, fnSubstr, true},
+        {"ora_div", 2, fnDiv, true},
+        {"ora_mul", 2, fnMul, true},
+        {"ora_add", 2, fnAdd, true},
+        {"ora_sub", 2, fnSub, true},
+        {"ora_mod", 2, fnMod, true},
+        {"ora_trunc", 1, fnTrunc, true},
+        {"ora_trunc", 2, fnTrunc, true},
+        {"ora_round", 1, fnRound, true},
+        {"ora_round", 2, fnRound, true},
+        {"ora_replace", 2, fnReplace, true},
+        {"ora_replace", 3, fnReplace, true},
+        {"ora_lpad", 2, fnLpad, true},
+        {"ora_lpad", 3, fnLpad, true},
+        {"ora_rpad", 2, fnRpad, true},
+        {"ora_rpad", 3, fnRpad, true},
+        {"ora_add_months", 2, fnAddMonths, true},
+        {"ora_to_date", 1, fnToDate, true},
+        {"ora_to_date", 2, fnToDate, true},
+        {"ora_to_char", 1, fnToChar, true},
+        {"ora_to_char", 2, fnToChar, true},
+    };
+    for (const Def& d : defs) {
+        const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
+        const int rc = sqlite3_create_function_v2(db, d.name, d.argc, flags, state, d.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace db::sqlite

@@ -1,0 +1,21 @@
+#pragma once
+// The embedded engine driver, registered as "SQLITE" and "ORACLE". These two
+// entry points are for server-side code and tools only, never the plug-in.
+#include <string>
+#include <vector>
+
+#include "db/Driver.h"
+
+struct sqlite3;
+
+namespace db::sqlite {
+
+// The SQLite handle behind a connection of this driver (Error otherwise).
+sqlite3* nativeHandle(db::Connection& connection);
+
+// Creates the main file PATH (catalog tables ORA_CATALOG_SCHEMA, ORA_ROLE,
+// ORA_SESSION_TABLE, ORA_SERVER_CODE and the protected DUAL) and one file
+// PATH.<SCHEMA> per schema. Existing files are reused; catalog rows are added.
+void createDatabase(const std::string& path, const std::vector<std::string>& schemas);
+
+}  // namespace db::sqlite

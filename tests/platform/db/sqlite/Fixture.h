@@ -1,0 +1,37 @@
+#pragma once
+// A small database in a temporary folder: schemas TALMO and TALMO_FIN, one
+// per-connection table, a role with a password, and a package function
+// registered on each connection.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "db/Driver.h"
+#include "db/Error.h"
+
+namespace dbtest {
+
+class SqliteFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<db::Connection> connect(const std::string& user = "talmo_app");
+    // Runs on conn_ and returns all rows.
+    std::vector<std::vector<db::Value>> rows(const std::string& sql, const db::ParamValues& p = {});
+    db::Value scalar(const std::string& sql, const db::ParamValues& p = {});
+    long long exec(const std::string& sql, const db::ParamValues& p = {});
+    void raw(const std::string& sql);  // SQLite directly, for setting up
+    // The ORA code of the error the statement raises (0 when none).
+    int oraCodeOf(const std::string& sql, const db::ParamValues& p = {}, std::string* message = nullptr);
+
+    std::filesystem::path dir_;
+    std::string path_;
+    std::unique_ptr<db::Connection> conn_;
+};
+
+}  // namespace dbtest

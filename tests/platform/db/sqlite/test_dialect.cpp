@@ -1,0 +1,212 @@
+// Each rule of the Oracle dialect, shown by the value the server gives.
+#include <gtest/gtest.h>
+
+#include "Fixture.h"
+
+namespace dbtest {
+namespace {
+
+struct ValueCase {
+    const char* name;
+    const char* sql;
+    db::ParamValues params;
+    db::Value expected;
+    int oraError = 0;  // expected ORA code instead of a value
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class DialectValues : public SqliteFixture, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(DialectValues, GivesTheServersResult) {
+    const ValueCase& c = GetParam();
+    if (c.oraError) {
+        std::string msg;
+        EXPECT_EQ(oraCodeOf(c.sql, c.params, &msg), c.oraError) << msg;
+        return;
+    }
+    EXPECT_EQ(scalar(c.sql, c.params), c.expected);
+}
+
+const db::Value kNull;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DialectValues,
+    ::testing::Values(
+        // DECODE: null matches null; the first search's type rules the comparison.
+        ValueCase{"decode_null_equals_null", "SELECT DECODE(NULL, NULL, 'igual', 'diferente') R FROM DUAL", {}, "igual"},
+        ValueCase{"decode_no_match_no_default", "SELECT DECODE(3, 1, 'um', 2, 'dois') R FROM DUAL", {}, kNull},
+        ValueCase{"decode_first_match_wins", "SELECT DECODE(2, 1, 'um', 2, 'dois', 2, 'outro') R FROM DUAL", {}, "dois"},
+        ValueCase{"decode_text_bind_read_as_number", "SELECT DECODE(:P, 0, 'zero', 'outro') R FROM DUAL",
+                  {{"p", "0"}}, "zero"},
+        ValueCase{"decode_bad_text_bind", "SELECT DECODE(:P, 0, 'zero', 'outro') R FROM DUAL", {{"P", "abc"}}, kNull, 1722},
+        ValueCase{"decode_short_circuit", "SELECT DECODE(1, 1, 'ok', TO_NUMBER('x')) R FROM DUAL", {}, "ok"},
+        ValueCase{"decode_numeric_result_type", "SELECT DECODE(2, 1, 10, '20') R FROM DUAL", {}, 20.0},
+        // NVL and the empty string.
+        ValueCase{"nvl_null", "SELECT NVL(NULL, 5) R FROM DUAL", {}, 5.0},
+        ValueCase{"nvl_empty_string_is_null", "SELECT NVL('', 'vazio') R FROM DUAL", {}, "vazio"},
+        ValueCase{"nvl_number_with_bad_text", "SELECT NVL(TO_NUMBER(NULL), 'abc') R FROM DUAL", {}, kNull, 1722},
+        ValueCase{"empty_string_never_equal", "SELECT COUNT(*) R FROM DUAL WHERE '' = ''", {}, 0.0},
+        ValueCase{"empty_string_is_null", "SELECT COUNT(*) R FROM DUAL WHERE '' IS NULL", {}, 1.0},
+        ValueCase{"empty_text_bind_is_null", "SELECT NVL(:T, 'nulo') R FROM DUAL", {{"T", ""}}, "nulo"},
+        // TO_NUMBER with the session's decimal comma.
+        ValueCase{"to_number_decimal_comma", "SELECT TO_NUMBER('12,5') R FROM DUAL", {}, 12.5},
+        ValueCase{"to_number_null", "SELECT TO_NUMBER(NULL) R FROM DUAL", {}, kNull},
+        ValueCase{"to_number_bad_text", "SELECT TO_NUMBER('abc') R FROM DUAL", {}, kNull, 1722},
+        ValueCase{"to_number_trailing_letters", "SELECT TO_NUMBER('12abc') R FROM DUAL", {}, kNull, 1722},
+        ValueCase{"to_number_point_not_decimal", "SELECT TO_NUMBER('12.5') R FROM DUAL", {}, kNull, 1722},
+        // TO_CHAR(n, '09'): a blank where the sign goes, rounding, overflow.
+        ValueCase{"to_char_09_positive", "SELECT TO_CHAR(5, '09') R FROM DUAL", {}, " 05"},
+        ValueCase{"to_char_09_negative", "SELECT TO_CHAR(-5, '09') R FROM DUAL", {}, "-05"},
+        ValueCase{"to_char_09_rounds", "SELECT TO_CHAR(5.6, '09') R FROM DUAL", {}, " 06"},
+        ValueCase{"to_char_09_overflow", "SELECT TO_CHAR(123, '09') R FROM DUAL", {}, "###"},
+        ValueCase{"to_char_fm", "SELECT TO_CHAR(5, 'FM09') R FROM DUAL", {}, "05"},
+        ValueCase{"to_char_date", "SELECT TO_CHAR(EMISSAO, 'DD/MM/YYYY HH24:MI') R FROM TALMO_FIN.TITULO WHERE CHAVE = 3",
+                  {}, "10/02/2024 14:30"},
+        // SUBSTR.
+        ValueCase{"substr_position_zero", "SELECT SUBSTR('abc', 0, 2) R FROM DUAL", {}, "ab"},
+        ValueCase{"substr_past_end_is_null", "SELECT SUBSTR('abc', 5) R FROM DUAL", {}, kNull},
+        ValueCase{"substr_negative_length_null", "SELECT SUBSTR('abc', 2, -1) R FROM DUAL", {}, kNull},
+        ValueCase{"substr_from_end", "SELECT SUBSTR('abcdef', -3, 2) R FROM DUAL", {}, "de"},
+        ValueCase{"substr_counts_characters", "SELECT SUBSTR('ação', 2, 2) R FROM DUAL", {}, "çã"},
+        // UPPER/LOWER fold accented letters, one letter for one.
+        ValueCase{"upper_accents", "SELECT UPPER('razão ção é') R FROM DUAL", {}, "RAZÃO ÇÃO É"},
+        ValueCase{"lower_accents", "SELECT LOWER('ÁÉÇÕ') R FROM DUAL", {}, "áéçõ"},
+        ValueCase{"upper_sharp_s_stays", "SELECT UPPER('große') R FROM DUAL", {}, "GROßE"},
+        ValueCase{"like_is_case_sensitive", "SELECT COUNT(*) R FROM DUAL WHERE 'abc' LIKE 'ABC'", {}, 0.0},
+        // || ignores nulls and binds like + and -.
+        ValueCase{"concat_null_left", "SELECT NULL || 'x' R FROM DUAL", {}, "x"},
+        ValueCase{"concat_null_middle", "SELECT 'a' || NULL || 'b' R FROM DUAL", {}, "ab"},
+        ValueCase{"concat_both_null", "SELECT NULL || NULL R FROM DUAL", {}, kNull},
+        ValueCase{"concat_after_plus", "SELECT 1 + 2 || 'x' R FROM DUAL", {}, "3x"},
+        ValueCase{"concat_after_times", "SELECT 2 * 3 || 'x' R FROM DUAL", {}, "6x"},
+        ValueCase{"concat_then_plus_left_to_right", "SELECT '1' || '2' + 3 R FROM DUAL", {}, 15.0},
+        ValueCase{"concat_fraction", "SELECT 0.5 || '' R FROM DUAL", {}, ",5"},
+        ValueCase{"concat_whole_real", "SELECT 5.0 || '' R FROM DUAL", {}, "5"},
+        // Division keeps fractions.
+        ValueCase{"division_fraction", "SELECT 1 / 2 R FROM DUAL", {}, 0.5},
+        ValueCase{"division_whole", "SELECT 4 / 2 R FROM DUAL", {}, 2.0},
+        ValueCase{"division_by_zero", "SELECT 1 / 0 R FROM DUAL", {}, kNull, 1476},
+        ValueCase{"arithmetic_text_number", "SELECT '2' * 3 R FROM DUAL", {}, 6.0},
+        ValueCase{"arithmetic_bad_text", "SELECT 'x' + 1 R FROM DUAL", {}, kNull, 1722},
+        // USER, DUAL, schema.package.function calls.
+        ValueCase{"user_upper_case", "SELECT USER R FROM DUAL", {}, "TALMO_APP"},
+        ValueCase{"dual_one_row", "SELECT COUNT(*) R FROM DUAL", {}, 1.0},
+        ValueCase{"package_function", "SELECT TALMO_FIN.PKG_TITULO.DOBRO(21) R FROM DUAL", {}, 42.0},
+        ValueCase{"package_function_lower_case", "select talmo_fin.pkg_titulo.dobro(:n) r from dual", {{"N", 2}}, 4.0},
+        ValueCase{"package_function_without_parens", "select TALMO.PKG_TALMO.Get_Empresa EMPRESA from dual", {}, 7.0},
+        ValueCase{"package_function_in_where",
+                  "SELECT COUNT(*) R FROM DUAL WHERE 7 = TALMO.PKG_TALMO.GET_EMPRESA", {}, 1.0},
+        ValueCase{"server_error_passes", "SELECT TALMO_FIN.PKG_TITULO.DOBRO(-1) R FROM DUAL", {}, kNull, 20001},
+        // Schemas are attached databases, names in any case.
+        ValueCase{"schema_table", "SELECT COUNT(*) R FROM talmo_fin.titulo", {}, 4.0},
+        ValueCase{"schema_view", "SELECT SUM(VALOR) R FROM TALMO_FIN.V_TITULO", {}, 390.5},
+        ValueCase{"date_between_bind", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE EMISSAO BETWEEN :I AND :F",
+                  {{"I", db::DateTime::fromDate(2024, 2, 1)}, {"F", db::DateTime::fromDate(2024, 2, 10)}}, 1.0},
+        ValueCase{"names_of_params_ignore_case",
+                  "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE CHAVE = :chave OR CHAVE = :CHAVE + 1",
+                  {{"Chave", 1}}, 2.0},
+        ValueCase{"bind_text_compared_with_number", "SELECT COUNT(*) R FROM DUAL WHERE :P = 0", {{"P", "0"}}, 1.0},
+        ValueCase{"colon_inside_literal", "SELECT TO_CHAR(EMISSAO, 'hh24:mi:ss') R FROM TALMO_FIN.TITULO WHERE CHAVE = 3",
+                  {}, "14:30:00"},
+        ValueCase{"comment_with_colons", "SELECT /* :naoParam */ 1 R -- :outro\n FROM DUAL", {}, 1.0},
+        ValueCase{"trunc_date", "SELECT TRUNC(EMISSAO) R FROM TALMO_FIN.TITULO WHERE CHAVE = 3", {},
+                  db::DateTime::fromDate(2024, 2, 10)}),
+    [](const ::testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });
+
+// ------------------------------------------------------------------ types ---
+
+struct TypeCase {
+    const char* name;
+    const char* sql;
+    std::vector<db::ColumnInfo> columns;
+};
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultColumns : public SqliteFixture, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(ResultColumns, ReportNamesAndTypesAsTheServer) {
+    auto cur = conn_->execute(GetParam().sql, {});
+    EXPECT_EQ(cur->columns(), GetParam().columns);
+}
+
+using db::FieldType;
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ResultColumns,
+    ::testing::Values(
+        TypeCase{"declared_types", "select chave, cliente, valor, emissao from talmo_fin.titulo",
+                 {{"CHAVE", FieldType::Integer}, {"CLIENTE", FieldType::Text}, {"VALOR", FieldType::Float},
+                  {"EMISSAO", FieldType::DateTime}}},
+        TypeCase{"aliases_upper_quoted_verbatim",
+                 "SELECT cliente razao_social, emissao AS \"Data\", chave \"Código\", valor código FROM talmo_fin.titulo",
+                 {{"RAZAO_SOCIAL", FieldType::Text}, {"Data", FieldType::DateTime}, {"Código", FieldType::Integer},
+                  {"CÓDIGO", FieldType::Float}}},
+        TypeCase{"through_view", "SELECT V.EMISSAO, V.VALOR FROM TALMO_FIN.V_TITULO V",
+                 {{"EMISSAO", FieldType::DateTime}, {"VALOR", FieldType::Float}}},
+        TypeCase{"union_first_branch_null",
+                 "SELECT NULL DATA_MOV, NULL VALOR FROM DUAL UNION ALL SELECT EMISSAO, VALOR FROM TALMO_FIN.TITULO",
+                 {{"DATA_MOV", FieldType::DateTime}, {"VALOR", FieldType::Float}}},
+        TypeCase{"subquery", "SELECT X.D FROM (SELECT EMISSAO D FROM TALMO_FIN.TITULO) X",
+                 {{"D", FieldType::DateTime}}},
+        TypeCase{"aggregates", "SELECT MAX(EMISSAO) ULTIMA, SUM(VALOR) TOTAL, COUNT(*) FROM TALMO_FIN.TITULO",
+                 {{"ULTIMA", FieldType::DateTime}, {"TOTAL", FieldType::Float}, {"COUNT(*)", FieldType::Float}}},
+        TypeCase{"sysdate", "SELECT SYSDATE \"Data\" FROM DUAL", {{"Data", FieldType::DateTime}}},
+        TypeCase{"star", "SELECT * FROM DUAL", {{"DUMMY", FieldType::Text}}},
+        TypeCase{"all_null_is_text", "SELECT NULL N FROM DUAL", {{"N", FieldType::Text}}}),
+    [](const ::testing::TestParamInfo<TypeCase>& i) { return std::string(i.param.name); });
+
+// ----------------------------------------------------------- bad input ---
+
+struct BadCase {
+    const char* name;
+    std::string sql;
+    db::ParamValues params;
+    int oraError;
+    const char* place;  // expected in the message, or nullptr
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public SqliteFixture, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInput, ClearErrorAndNothingHarmed) {
+    const BadCase& c = GetParam();
+    std::string msg;
+    EXPECT_EQ(oraCodeOf(c.sql, c.params, &msg), c.oraError) << msg;
+    if (c.place) {
+        EXPECT_NE(msg.find(c.place), std::string::npos) << msg;
+    }
+    EXPECT_EQ(msg.find("Segr3do"), std::string::npos);
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO_FIN.TITULO"), db::Value(4.0));
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO.LOG"), db::Value(0.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, BadInput,
+    ::testing::Values(
+        BadCase{"unbalanced_quote", "SELECT 'abc FROM DUAL", {}, 1756, "line 1, column 8"},
+        BadCase{"unbalanced_comment", "SELECT 1 X FROM DUAL\n/* sem fim", {}, 1742, "line 2, column 1"},
+        BadCase{"nul_byte", std::string("SELECT 1 X\0 FROM DUAL", 21), {}, 911, "line 1, column 11"},
+        BadCase{"unknown_function", "SELECT FOO(1) X FROM DUAL", {}, 904, "FOO"},
+        BadCase{"unknown_package_function", "SELECT TALMO.PKG.NADA(1) X FROM DUAL", {}, 904, "TALMO.PKG.NADA"},
+        BadCase{"unknown_table", "SELECT * FROM TALMO.NADA", {}, 942, nullptr},
+        BadCase{"unknown_column", "SELECT NADA FROM DUAL", {}, 904, "NADA"},
+        BadCase{"second_statement", "SELECT 1 X FROM DUAL; DELETE TALMO_FIN.TITULO", {}, 933, "line 1, column 23"},
+        BadCase{"missing_parameter", "SELECT :A X FROM DUAL", {}, 1008, "A"},
+        BadCase{"wrong_typed_parameter", "INSERT INTO TALMO_FIN.TITULO(CHAVE, VALOR) VALUES (9, :V)",
+                {{"V", "dez"}}, 1722, nullptr},
+        BadCase{"wrong_typed_date_parameter", "INSERT INTO TALMO_FIN.TITULO(CHAVE, EMISSAO) VALUES (9, :D)",
+                {{"D", 5}}, 932, nullptr},
+        BadCase{"outer_join_operator", "SELECT 1 X FROM DUAL A, DUAL B WHERE A.DUMMY = B.DUMMY(+)", {}, 3001, nullptr},
+        BadCase{"missing_from", "SELECT 1 X", {}, 923, nullptr},
+        BadCase{"block_unknown_procedure", "BEGIN TALMO.NADA(1); END;", {}, 6550, "TALMO.NADA"},
+        BadCase{"block_fails_midway_rolls_back",
+                "BEGIN TALMO.GRAVA_LOG('um'); INSERT INTO TALMO.LOG(TEXTO) VALUES (''); END;", {}, 1400, nullptr},
+        BadCase{"dual_protected", "DELETE DUAL", {}, 1031, nullptr},
+        BadCase{"deep_nesting", std::string(5000, '(') + "1" + std::string(5000, ')'), {}, 900, nullptr},
+        BadCase{"wrong_role_password", "SET ROLE TALMO_USER IDENTIFIED BY Errado", {}, 1979, nullptr},
+        BadCase{"role_password_case", "SET ROLE TALMO_USER IDENTIFIED BY segr3do", {}, 1979, nullptr},
+        BadCase{"unknown_role", "SET ROLE NINGUEM IDENTIFIED BY Segr3do", {}, 1919, nullptr}),
+    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace dbtest

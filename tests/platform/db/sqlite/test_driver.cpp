@@ -1,0 +1,172 @@
+// Statements of the dialect that change data or session state, and the
+// driver's connection-level rules.
+#include <gtest/gtest.h>
+
+#include "Fixture.h"
+#include "db/sqlite/SqliteDriver.h"
+
+namespace dbtest {
+namespace {
+
+using Rows = std::vector<std::vector<db::Value>>;
+
+TEST_F(SqliteFixture, DeleteWithoutFromDeletesTheRowsOfTheCondition) {
+    EXPECT_EQ(exec("DELETE TALMO_FIN.TITULO WHERE CHAVE = :Chave", {{"CHAVE", 2}}), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO_FIN.TITULO"), db::Value(3.0));
+    EXPECT_EQ(exec("delete from talmo_fin.titulo t where t.chave = 1"), 1);
+}
+
+TEST_F(SqliteFixture, AnonymousBlockCallsProceduresAndRunsDml) {
+    EXPECT_EQ(exec("BEGIN TALMO.GRAVA_LOG(:T); TALMO.GRAVA_LOG('dois'); DELETE TALMO.LOG WHERE TEXTO = :T; END;",
+                   {{"t", "um"}}),
+              2);
+    EXPECT_EQ(rows("SELECT TEXTO FROM TALMO.LOG"), (Rows{{db::Value("dois")}}));
+}
+
+TEST_F(SqliteFixture, FailingBlockLeavesNothingBehind) {
+    std::string msg;
+    EXPECT_EQ(oraCodeOf("BEGIN TALMO.GRAVA_LOG('um'); DELETE TALMO_FIN.TITULO; "
+                        "SELECT_NAO_EXISTE; END;"),
+              6550);
+    EXPECT_EQ(oraCodeOf("BEGIN DELETE TALMO_FIN.TITULO; TALMO_FIN.PKG_TITULO.DOBRO(-1); END;", {}, &msg), 20001);
+    EXPECT_EQ(msg, "ORA-20001: valor negativo");
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO_FIN.TITULO"), db::Value(4.0));
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO.LOG"), db::Value(0.0));
+}
+
+TEST_F(SqliteFixture, ClockOffsetMovesSysdate) {
+    auto later = [&](const std::string& sql) {
+        const auto now = db::DateTime::now().days();
+        const double d = scalar(sql).asDateTime().days();
+        return d - now;
+    };
+    EXPECT_NEAR(later("SELECT SYSDATE D FROM DUAL"), 0.0, 2.0 / 86400);
+    exec("BEGIN ORA_CLOCK_OFFSET(10800); END;");
+    EXPECT_NEAR(later("SELECT SYSDATE D FROM DUAL"), 0.125, 2.0 / 86400);
+    exec("SELECT ORA_CLOCK_OFFSET(-86400) X FROM DUAL");
+    EXPECT_NEAR(later("SELECT SYSDATE - 1 D FROM DUAL"), -2.0, 2.0 / 86400);
+
+    path_ = path_;  // a new connection starts from its own parameter
+    auto driver = db::createDriver("SQLITE");
+    auto c = driver->connect({{"SERVER NAME", path_}, {"CLOCK OFFSET", "-3600"}});
+    auto cur = c->execute("SELECT SYSDATE D FROM DUAL", {});
+    std::vector<db::Value> row;
+    ASSERT_TRUE(cur->next(row));
+    EXPECT_NEAR(row[0].asDateTime().days() - db::DateTime::now().days(), -1.0 / 24, 2.0 / 86400);
+}
+
+TEST_F(SqliteFixture, SessionTablesAreSeenByTheirConnectionOnly) {
+    auto other = connect("outro");
+    const char* insert =
+        "INSERT INTO TALMO.CLAUSULA_IN ( CHAVE , \r\nNUMERO ) \r\nVALUES ( :CHAVE , :DADOS )";
+    exec(insert, {{"CHAVE", 5}, {"DADOS", "12,5"}});
+    exec("INSERT INTO TALMO.CLAUSULA_IN ( CHAVE , \r\nDATA )\r\nVALUES ( :CHAVE , :DADOS )",
+         {{"CHAVE", 5}, {"DADOS", "05/01/2024"}});
+    other->execute(insert, {{"CHAVE", 5}, {"DADOS", "1"}});
+    EXPECT_EQ(rows("SELECT NUMERO, DATA FROM TALMO.CLAUSULA_IN WHERE CHAVE = 5 ORDER BY NUMERO"),
+              (Rows{{db::Value(12.5), db::Value()}, {db::Value(), db::Value(db::DateTime::fromDate(2024, 1, 5))}}));
+    auto cur = other->execute("SELECT COUNT(*) N FROM talmo.clausula_in", {});
+    std::vector<db::Value> row;
+    ASSERT_TRUE(cur->next(row));
+    EXPECT_EQ(row[0], db::Value(1.0));
+    EXPECT_EQ(exec("DELETE TALMO.CLAUSULA_IN WHERE CHAVE = :Chave", {{"Chave", 5}}), 2);
+}
+
+TEST_F(SqliteFixture, SetRoleChecksThePassword) {
+    EXPECT_EQ(oraCodeOf("SET ROLE TALMO_USER IDENTIFIED BY Segr3do"), 0);
+    EXPECT_EQ(oraCodeOf("set role talmo_user identified by \"Segr3do\""), 0);
+    std::string msg;
+    EXPECT_EQ(oraCodeOf("SET ROLE TALMO_USER IDENTIFIED BY segredo", {}, &msg), 1979);
+    EXPECT_EQ(msg, "ORA-01979: missing or invalid password for role 'TALMO_USER'");
+}
+
+TEST_F(SqliteFixture, NullsSortLastAscendingAndFirstDescending) {
+    EXPECT_EQ(rows("SELECT CHAVE FROM TALMO_FIN.TITULO ORDER BY VALOR"),
+              (Rows{{db::Value(4)}, {db::Value(1)}, {db::Value(2)}, {db::Value(3)}}));
+    EXPECT_EQ(rows("SELECT CHAVE FROM TALMO_FIN.TITULO ORDER BY VALOR DESC"),
+              (Rows{{db::Value(3)}, {db::Value(2)}, {db::Value(1)}, {db::Value(4)}}));
+}
+
+TEST_F(SqliteFixture, WindowFunctionsFollowTheServersOrderAndFrame) {
+    raw("CREATE TABLE TALMO.W(K INTEGER, B NUMBER, V NUMBER);"
+        "INSERT INTO TALMO.W VALUES (1, 1, 10), (1, 2, 5), (1, 2, 20), (2, NULL, 1), (2, 1, 7);");
+    EXPECT_EQ(rows("SELECT K, B, ROW_NUMBER() OVER(PARTITION BY K ORDER BY B) RN, "
+                   "SUM(V) OVER(PARTITION BY K ORDER BY B) S, "
+                   "COUNT(1) OVER(PARTITION BY K ORDER BY K) QTD "
+                   "FROM TALMO.W WHERE K = 2 ORDER BY RN"),
+              (Rows{{db::Value(2), db::Value(1.0), db::Value(1.0), db::Value(7.0), db::Value(2.0)},
+                    {db::Value(2), db::Value(), db::Value(2.0), db::Value(8.0), db::Value(2.0)}}));
+    EXPECT_EQ(rows("SELECT SUM(V) OVER(PARTITION BY K ORDER BY B rows unbounded preceding) S "
+                   "FROM TALMO.W WHERE K = 1 ORDER BY S"),
+              (Rows{{db::Value(10.0)}, {db::Value(15.0)}, {db::Value(35.0)}}));
+}
+
+// A reduced form of the report's selection: marked sections, DECODE filters,
+// NVL, nested inline views, analytic counts and USER.
+TEST_F(SqliteFixture, ReportShapedStatementRuns) {
+    const std::string sql =
+        "SELECT X.*, SUM(X.VALOR) OVER (PARTITION BY X.QUEBRA1 ORDER BY X.QUEBRA1, X.CHAVE rows unbounded preceding) VALOR_ACUMULADO,\r\n"
+        "       USER USUARIO, :SEQUENCIAL_BORDERO SEQUENCIAL_BORDERO\r\n"
+        "  FROM (SELECT L.CLIENTE || ' - ' || L.CHAVE QUEBRA1, L.CHAVE, NVL(L.VALOR, 0) VALOR, L.EMISSAO,\r\n"
+        "               COUNT(1) OVER(PARTITION BY L.CHAVE ORDER BY L.CHAVE) QTD_TITULOS\r\n"
+        "          FROM (SELECT VT.* FROM TALMO_FIN.V_TITULO VT\r\n"
+        "                 WHERE VT.CHAVE = DECODE(:CHAVE, 0 , VT.CHAVE, :CHAVE)\r\n"
+        "                   /*BORDERO(I)*/AND VT.CHAVE       = :SEQUENCIAL_BORDERO /*BORDERO(F)*/\r\n"
+        "                   AND ((VT.EMISSAO BETWEEN :DATA_INICIAL AND :DATA_FINAL) AND :PERIODO = 0)\r\n"
+        "               ) L\r\n"
+        "       ) X\r\n"
+        " ORDER BY X.QUEBRA1, X.CHAVE";
+    auto cur = conn_->execute(sql, {{"CHAVE", 0.0},
+                                    {"SEQUENCIAL_BORDERO", 2.0},
+                                    {"DATA_INICIAL", db::DateTime::fromDate(2024, 1, 1)},
+                                    {"DATA_FINAL", db::DateTime::fromDate(2024, 12, 31)},
+                                    {"PERIODO", 0}});
+    std::vector<std::string> names;
+    for (const auto& c : cur->columns()) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"QUEBRA1", "CHAVE", "VALOR", "EMISSAO", "QTD_TITULOS",
+                                               "VALOR_ACUMULADO", "USUARIO", "SEQUENCIAL_BORDERO"}));
+    std::vector<db::Value> row;
+    ASSERT_TRUE(cur->next(row));
+    EXPECT_EQ(row[0], db::Value("beta - 2"));
+    EXPECT_EQ(row[3], db::Value(db::DateTime::fromDate(2024, 2, 10)));
+    EXPECT_EQ(row[5], db::Value(250.5));
+    EXPECT_EQ(row[6], db::Value("TALMO_APP"));
+    EXPECT_FALSE(cur->next(row));
+}
+
+TEST_F(SqliteFixture, TransactionStatementsAndSchemaChanges) {
+    EXPECT_EQ(oraCodeOf("COMMIT"), 0);
+    EXPECT_EQ(oraCodeOf("ROLLBACK WORK"), 0);
+    exec("CREATE TABLE TALMO.NOVA(ID NUMBER)");
+    EXPECT_EQ(exec("INSERT INTO TALMO.NOVA VALUES (1)"), 1);
+    EXPECT_EQ(oraCodeOf("CREATE TABLE TALMO.OUTRA(ID NUMBER DEFAULT :X)"), 1027);
+}
+
+TEST_F(SqliteFixture, TenMegabyteStatementIsHandled) {
+    const std::string big(10 * 1024 * 1024, 'a');
+    EXPECT_EQ(scalar("SELECT LENGTH('" + big + "') N FROM DUAL"), db::Value(10.0 * 1024 * 1024));
+    std::string sum = "SELECT 1";
+    while (sum.size() < 10 * 1024 * 1024) sum += "+1";
+    std::string msg;
+    const int code = oraCodeOf(sum + " N FROM DUAL", {}, &msg);
+    EXPECT_EQ(code, 1706) << msg;
+}
+
+TEST_F(SqliteFixture, RepeatedOpensReuseTheRewrite) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(scalar("SELECT NVL(:A, 'x') || :B R FROM DUAL", {{"A", ""}, {"B", i}}),
+                  db::Value("x" + std::to_string(i)));
+}
+
+TEST(SqliteDriver, MissingDatabaseIsAConnectError) {
+    auto driver = db::createDriver("ORACLE");
+    try {
+        driver->connect({{"SERVER NAME", "/nonexistent/erp.db"}});
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.oraCode(), 12154);
+    }
+}
+
+}  // namespace
+}  // namespace dbtest
