@@ -101,6 +101,8 @@ std::unique_ptr<db::Connection> SqliteFixture::connect(const std::string& user) 
     sqlite3* h = db::sqlite::nativeHandle(*c);
     sqlite3_create_function(h, "TALMO__PKG_TALMO__GET_EMPRESA", 0, SQLITE_UTF8, nullptr, getEmpresa, nullptr, nullptr);
     sqlite3_create_function(h, "TALMO_FIN__PKG_TITULO__DOBRO", 1, SQLITE_UTF8, nullptr, dobro, nullptr, nullptr);
+    sqlite3_create_function(h, "TALMO__SET_NLS_PARAMETERS", 0, SQLITE_UTF8, nullptr,
+                            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }, nullptr, nullptr);
     sqlite3_create_function(h, "TALMO__GRAVA_LOG", 1, SQLITE_UTF8, nullptr, gravaLog, nullptr, nullptr);
     return c;
 }

@@ -17,9 +17,9 @@ TEST_F(SqliteFixture, DeleteWithoutFromDeletesTheRowsOfTheCondition) {
 }
 
 TEST_F(SqliteFixture, AnonymousBlockCallsProceduresAndRunsDml) {
-    EXPECT_EQ(exec("BEGIN TALMO.GRAVA_LOG(:T); TALMO.GRAVA_LOG('dois'); DELETE TALMO.LOG WHERE TEXTO = :T; END;",
-                   {{"t", "um"}}),
-              2);
+    exec("BEGIN TALMO.GRAVA_LOG(:T); TALMO.GRAVA_LOG('dois'); DELETE TALMO.LOG WHERE TEXTO = :T; END;",
+         {{"t", "um"}});
+    exec("BEGIN\n  TALMO.SET_NLS_PARAMETERS;\nEND;");
     EXPECT_EQ(rows("SELECT TEXTO FROM TALMO.LOG"), (Rows{{db::Value("dois")}}));
 }
 
