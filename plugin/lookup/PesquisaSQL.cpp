@@ -1,0 +1,157 @@
+#include "plugin/lookup/PesquisaSQL.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+namespace talmo {
+namespace {
+
+struct Acento {
+    char32_t letra;
+    char32_t base;
+};
+
+// The accented Latin letters a search ignores, upper case first. Folding is
+// one code point to one code point, so an underscore in the word still stands
+// for exactly one letter on either side.
+constexpr Acento kAcentosMaiusculos[] = {
+    {U'À', U'A'}, {U'Á', U'A'}, {U'Â', U'A'}, {U'Ã', U'A'}, {U'Ä', U'A'}, {U'Å', U'A'}, {U'Ç', U'C'},
+    {U'È', U'E'}, {U'É', U'E'}, {U'Ê', U'E'}, {U'Ë', U'E'}, {U'Ì', U'I'}, {U'Í', U'I'}, {U'Î', U'I'},
+    {U'Ï', U'I'}, {U'Ñ', U'N'}, {U'Ò', U'O'}, {U'Ó', U'O'}, {U'Ô', U'O'}, {U'Õ', U'O'}, {U'Ö', U'O'},
+    {U'Ù', U'U'}, {U'Ú', U'U'}, {U'Û', U'U'}, {U'Ü', U'U'}, {U'Ý', U'Y'}, {U'Ÿ', U'Y'},
+};
+constexpr Acento kAcentosMinusculos[] = {
+    {U'à', U'a'}, {U'á', U'a'}, {U'â', U'a'}, {U'ã', U'a'}, {U'ä', U'a'}, {U'å', U'a'}, {U'ç', U'c'},
+    {U'è', U'e'}, {U'é', U'e'}, {U'ê', U'e'}, {U'ë', U'e'}, {U'ì', U'i'}, {U'í', U'i'}, {U'î', U'i'},
+    {U'ï', U'i'}, {U'ñ', U'n'}, {U'ò', U'o'}, {U'ó', U'o'}, {U'ô', U'o'}, {U'õ', U'o'}, {U'ö', U'o'},
+    {U'ù', U'u'}, {U'ú', U'u'}, {U'û', U'u'}, {U'ü', U'u'}, {U'ý', U'y'}, {U'ÿ', U'y'},
+};
+
+char32_t semAcento(char32_t c) {
+    for (const Acento& a : kAcentosMaiusculos)
+        if (a.letra == c) return a.base;
+    for (const Acento& a : kAcentosMinusculos)
+        if (a.letra == c) return a.base;
+    return c;
+}
+
+std::string utf8(char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); }
+
+std::string trocaAcentos(std::string expressao, const Acento (&tabela)[27]) {
+    for (const Acento& a : tabela)
+        expressao = "REPLACE(" + expressao + ", '" + utf8(a.letra) + "', '" + utf8(a.base) + "')";
+    return expressao;
+}
+
+std::string trim(std::string_view s) {
+    const auto inicio = s.find_first_not_of(' ');
+    if (inicio == std::string_view::npos) return {};
+    const auto fim = s.find_last_not_of(' ');
+    return std::string(s.substr(inicio, fim - inicio + 1));
+}
+
+int ultimaLinha(const std::vector<std::string>& linhas, const char* marca) {
+    for (int i = static_cast<int>(linhas.size()) - 1; i >= 0; --i)
+        if (linhas[static_cast<std::size_t>(i)] == marca) return i;
+    return -1;
+}
+
+}  // namespace
+
+std::string IdentificadorSQL(std::string_view nome) {
+    std::string out = "\"";
+    for (char c : nome) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string LimpaValor(std::string_view valor) {
+    std::string limpo;
+    limpo.reserve(valor.size());
+    for (char c : valor) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        limpo += c;
+    }
+    return trim(limpo);
+}
+
+std::string LiteralSQL(std::string_view texto) {
+    std::string out = "'";
+    for (char c : texto) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string Predicado(const std::string& operador, const std::string& valor) {
+    const std::string v = LimpaValor(valor);
+    if (operador == "Contendo") return "LIKE " + LiteralSQL("%" + v + "%") + " ";
+    if (operador == "Iniciado") return "LIKE " + LiteralSQL(v + "%") + " ";
+    if (operador == "Finalizado") return "LIKE " + LiteralSQL("%" + v) + " ";
+    if (operador == "=" || operador == "<" || operador == "<=" || operador == ">" || operador == ">=" ||
+        operador == "<>")
+        return operador + " " + LiteralSQL(v) + " ";
+    throw std::invalid_argument("Operador de pesquisa desconhecido: " + operador);
+}
+
+std::string ConvertePalavra(std::string_view palavra, ModoCaixa modo) {
+    if (modo == ModoCaixa::Identico) return std::string(palavra);
+    const QString texto = QString::fromUtf8(palavra.data(), static_cast<qsizetype>(palavra.size()));
+    std::u32string letras;
+    for (uint u : texto.toUcs4()) {
+        auto c = static_cast<char32_t>(u);
+        // Simple one-to-one mapping, as the server's UPPER and LOWER do
+        // (no 'ß' to "SS").
+        c = modo == ModoCaixa::Maiusculas ? QChar::toUpper(c) : QChar::toLower(c);
+        letras += semAcento(c);
+    }
+    return QString::fromUcs4(letras.data(), static_cast<qsizetype>(letras.size())).toStdString();
+}
+
+std::string ExpressaoColuna(std::string_view coluna, ModoCaixa modo) {
+    const std::string id = IdentificadorSQL(coluna);
+    switch (modo) {
+    case ModoCaixa::Maiusculas: return trocaAcentos("UPPER(" + id + ")", kAcentosMaiusculos);
+    case ModoCaixa::Minusculas: return trocaAcentos("LOWER(" + id + ")", kAcentosMinusculos);
+    case ModoCaixa::Identico: break;
+    }
+    return id;
+}
+
+std::string LinhaFiltro(std::string_view coluna, const std::string& operador, std::string_view palavra,
+                        ModoCaixa modo) {
+    return "WHERE " + ExpressaoColuna(coluna, modo) + " " + Predicado(operador, ConvertePalavra(palavra, modo));
+}
+
+std::vector<std::string> MontaConsulta(const std::string& sql, const std::string& ordemCampo) {
+    std::vector<std::string> linhas = {"SELECT * FROM (", sql, ")", kMarcaWhere, kMarcaOrderBy};
+    const std::string campo = trim(ordemCampo);
+    if (!campo.empty()) linhas.push_back("ORDER BY " + IdentificadorSQL(campo));
+    return linhas;
+}
+
+void AplicaFiltro(std::vector<std::string>& linhas, const std::string& linhaFiltro) {
+    const int w = ultimaLinha(linhas, kMarcaWhere);
+    const int o = ultimaLinha(linhas, kMarcaOrderBy);
+    if (w < 0 || o <= w) throw std::logic_error("Consulta de pesquisa sem as marcas de cláusula");
+    const auto inicio = linhas.begin() + w;
+    linhas.erase(inicio + 1, linhas.begin() + o);
+    linhas.insert(linhas.begin() + w + 1, linhaFiltro);
+}
+
+void AplicaOrdem(std::vector<std::string>& linhas, std::string_view campo) {
+    const int o = ultimaLinha(linhas, kMarcaOrderBy);
+    if (o < 0) throw std::logic_error("Consulta de pesquisa sem as marcas de cláusula");
+    linhas.erase(linhas.begin() + o + 1, linhas.end());
+    linhas.push_back("ORDER BY " + IdentificadorSQL(campo));
+}
+
+}  // namespace talmo

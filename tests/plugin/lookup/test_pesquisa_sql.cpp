@@ -1,0 +1,202 @@
+// The lookup dialog's SQL text without widgets or a database: the comparison,
+// the wrapped statement and its clauses, and a table of hostile words that
+// must never change what the statement is.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/Query.h"
+#include "db/SqlLexer.h"
+#include "plugin/lookup/PesquisaSQL.h"
+
+namespace {
+
+using namespace talmo;
+using db::sql::TokenKind;
+
+TEST(Predicado, BuildsTheComparisonOfEachOperator) {
+    struct Caso {
+        const char* operador;
+        const char* valor;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"Contendo", "ferro", "LIKE '%ferro%' "},
+        {"Iniciado", "ferro", "LIKE 'ferro%' "},
+        {"Finalizado", "ferro", "LIKE '%ferro' "},
+        {"=", "12", "= '12' "},
+        {"<", "12", "< '12' "},
+        {"<=", "12", "<= '12' "},
+        {">", "12", "> '12' "},
+        {">=", "12", ">= '12' "},
+        {"<>", "12", "<> '12' "},
+        {"Contendo", "", "LIKE '%%' "},
+        {"=", "", "= '' "},
+        // blanks and control characters at the ends go; inside, control
+        // characters go and blanks stay
+        {"Contendo", " \t ferro velho \r\n", "LIKE '%ferro velho%' "},
+        {"=", "a\nb\x01" "c", "= 'abc' "},
+        {"Iniciado", "D'Avila", "LIKE 'D''Avila%' "},
+        {"=", "''", "= '''''' "},
+        // wildcards stay wildcards
+        {"Contendo", "10%_x", "LIKE '%10%_x%' "},
+        {"Contendo", "São João", "LIKE '%São João%' "},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(Predicado(c.operador, c.valor), c.esperado) << c.operador << " " << c.valor;
+}
+
+TEST(Predicado, RefusesAnOperatorOutsideTheList) {
+    for (const char* op : {"", "LIKE", "= 1 OR 1 =", "contendo", "=;"})
+        EXPECT_THROW(Predicado(op, "x"), std::invalid_argument) << op;
+}
+
+TEST(ConvertePalavra, FoldsCaseAndAccentsOfEveryLetter) {
+    struct Caso {
+        const char* palavra;
+        ModoCaixa modo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"joão", ModoCaixa::Maiusculas, "JOAO"},
+        {"JOÃO", ModoCaixa::Maiusculas, "JOAO"},
+        {"joao", ModoCaixa::Maiusculas, "JOAO"},
+        {"JOÃO", ModoCaixa::Minusculas, "joao"},
+        {"Ação Çedilha Ñandú Ÿ", ModoCaixa::Maiusculas, "ACAO CEDILHA NANDU Y"},
+        {"ÀÁÂÃÄÅ ÈÉÊË ÌÍÎÏ ÒÓÔÕÖ ÙÚÛÜ Ý", ModoCaixa::Minusculas, "aaaaaa eeee iiii ooooo uuuu y"},
+        // one letter for one letter: no "SS" for ß
+        {"straße", ModoCaixa::Maiusculas, "STRAßE"},
+        {"Жук", ModoCaixa::Maiusculas, "ЖУК"},
+        {"João D'Ávila 10%_", ModoCaixa::Identico, "João D'Ávila 10%_"},
+        {"", ModoCaixa::Maiusculas, ""},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(ConvertePalavra(c.palavra, c.modo), c.esperado) << c.palavra;
+}
+
+TEST(LinhaFiltro, ComparesTheFoldedColumnOrTheColumnAsItIs) {
+    EXPECT_EQ(LinhaFiltro("Nome", "Contendo", "x", ModoCaixa::Identico), "WHERE \"Nome\" LIKE '%x%' ");
+    const std::string maiusculas = LinhaFiltro("Descrição", "Iniciado", "joão", ModoCaixa::Maiusculas);
+    EXPECT_EQ(maiusculas.rfind("WHERE REPLACE(", 0), 0u) << maiusculas;
+    EXPECT_NE(maiusculas.find("UPPER(\"Descrição\")"), std::string::npos) << maiusculas;
+    EXPECT_NE(maiusculas.find("LIKE 'JOAO%' "), std::string::npos) << maiusculas;
+    const std::string minusculas = LinhaFiltro("Descrição", "=", "JOÃO", ModoCaixa::Minusculas);
+    EXPECT_NE(minusculas.find("LOWER(\"Descrição\")"), std::string::npos) << minusculas;
+    EXPECT_NE(minusculas.find("= 'joao' "), std::string::npos) << minusculas;
+}
+
+TEST(IdentificadorSQL, DoublesQuotesInsideTheName) {
+    EXPECT_EQ(IdentificadorSQL("Código"), "\"Código\"");
+    EXPECT_EQ(IdentificadorSQL("a\"b"), "\"a\"\"b\"");
+}
+
+TEST(MontaConsulta, WrapsTheStatementBetweenTheMarkers) {
+    const std::string sql = "select CODIGO as \"Código\" from T order by 1";
+    EXPECT_EQ(MontaConsulta(sql, ""),
+              (std::vector<std::string>{"SELECT * FROM (", sql, ")", kMarcaWhere, kMarcaOrderBy}));
+    EXPECT_EQ(MontaConsulta(sql, "  Descrição "),
+              (std::vector<std::string>{"SELECT * FROM (", sql, ")", kMarcaWhere, kMarcaOrderBy,
+                                        "ORDER BY \"Descrição\""}));
+}
+
+TEST(AplicaFiltroEOrdem, SearchAndOrderReplaceOnlyTheirOwnClause) {
+    std::vector<std::string> l = MontaConsulta("select 1 from dual", "");
+    AplicaFiltro(l, "WHERE a");
+    AplicaOrdem(l, "B");
+    AplicaFiltro(l, "WHERE c");
+    AplicaOrdem(l, "D");
+    AplicaFiltro(l, "WHERE e");
+    EXPECT_EQ(l, (std::vector<std::string>{"SELECT * FROM (", "select 1 from dual", ")", kMarcaWhere, "WHERE e",
+                                           kMarcaOrderBy, "ORDER BY \"D\""}));
+}
+
+TEST(AplicaFiltroEOrdem, RefuseLinesWithoutTheMarkers) {
+    std::vector<std::string> semMarcas = {"select 1 from dual"};
+    EXPECT_THROW(AplicaFiltro(semMarcas, "WHERE a"), std::logic_error);
+    EXPECT_THROW(AplicaOrdem(semMarcas, "A"), std::logic_error);
+}
+
+// Words a user (or a pasted text) could bring. Whatever they hold, the
+// filter line must stay one column expression, one operator and one string
+// literal, and the statement around it must keep its tokens.
+const std::vector<std::string>& palavrasHostis() {
+    static const std::vector<std::string> palavras = {
+        "'",
+        "D'Avila",
+        "''",
+        "x' OR '1'='1",
+        "x'; DROP TABLE CLIENTE; --",
+        "'); DELETE FROM CLIENTE; --",
+        "-- resto comentado",
+        "/* comentário",
+        "*/ OR 1=1 /*",
+        "/* Clausula WHERE */",
+        "/* Clausula ORDER BY */",
+        ";",
+        "%",
+        "_",
+        "a%b_c",
+        ":PARAM",
+        "::",
+        "\"Nome\"",
+        "\\' OR 1=1 --",
+        std::string("x\0' OR 1=1 --", 13),
+        "linha\r\n) UNION SELECT * FROM SENHAS --",
+        "q'[x]' || chr(39)",
+        "ÁÉÍÓÚ ção",
+        "   ",
+    };
+    return palavras;
+}
+
+TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
+    for (const std::string& palavra : palavrasHostis()) {
+        for (const std::string& op : kOperadoresPesquisa) {
+            for (ModoCaixa modo : {ModoCaixa::Maiusculas, ModoCaixa::Minusculas, ModoCaixa::Identico}) {
+                SCOPED_TRACE("word [" + palavra + "] operator " + op);
+                const std::string linha = LinhaFiltro("Nome", op, palavra, modo);
+                const std::string coluna = ExpressaoColuna("Nome", modo);
+                ASSERT_EQ(linha.rfind("WHERE " + coluna + " ", 0), 0u) << linha;
+                // What follows the column: the operator, one literal, nothing else.
+                std::vector<db::sql::Token> resto;
+                for (const auto& t : db::sql::tokenize(std::string_view(linha).substr(6 + coluna.size())))
+                    if (t.kind != TokenKind::Space) resto.push_back(t);
+                const bool like = op == "Contendo" || op == "Iniciado" || op == "Finalizado";
+                ASSERT_EQ(resto.size(), 2u) << linha;
+                if (like)
+                    EXPECT_TRUE(resto[0].isKeyword("LIKE")) << linha;
+                else
+                    EXPECT_TRUE(resto[0].isOp(op)) << linha;
+                ASSERT_EQ(resto[1].kind, TokenKind::String) << linha;
+                const std::string limpo = LimpaValor(ConvertePalavra(palavra, modo));
+                const std::string esperado = op == "Contendo"     ? "%" + limpo + "%"
+                                             : op == "Iniciado"   ? limpo + "%"
+                                             : op == "Finalizado" ? "%" + limpo
+                                                                  : limpo;
+                EXPECT_EQ(resto[1].value(), esperado);
+
+                // The whole statement: the caller's tokens, the two markers,
+                // no parameter, no error token.
+                std::vector<std::string> linhas = MontaConsulta("select NOME as \"Nome\" from CLIENTE", "");
+                AplicaFiltro(linhas, linha);
+                AplicaOrdem(linhas, "Nome");
+                AplicaFiltro(linhas, linha);
+                std::string texto;
+                for (const auto& l : linhas) texto += l + "\r\n";
+                int comentarios = 0;
+                for (const auto& t : db::sql::tokenize(texto)) {
+                    EXPECT_NE(t.kind, TokenKind::Error) << texto;
+                    EXPECT_NE(t.kind, TokenKind::LineComment) << texto;
+                    if (t.kind == TokenKind::BlockComment) ++comentarios;
+                }
+                EXPECT_EQ(comentarios, 2) << texto;
+                EXPECT_TRUE(db::parameterNames(texto).empty()) << texto;
+                EXPECT_EQ(linhas.size(), 7u);
+                EXPECT_EQ(linhas[3], kMarcaWhere);
+                EXPECT_EQ(linhas[5], kMarcaOrderBy);
+            }
+        }
+    }
+}
+
+}  // namespace
