@@ -1,0 +1,236 @@
+// The preview window on real widgets: opening generates the report and puts
+// the focus in the page field; keys, menu shortcuts and the zoom box drive the
+// viewer; a failed generation is tried again at the next focus.
+#include <QApplication>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "db/Format.h"
+#include "plugin/framework/U_Preview.h"
+#include "report/Devices.h"
+#include "report/Pipeline.h"
+#include "vcl/DialogScript.h"
+
+namespace {
+
+using talmo::TF_Preview;
+
+// Five pages of forty numbered lines.
+struct FivePages {
+    FivePages() {
+        for (int i = 1; i <= 200; ++i) data.addRow({db::Value(std::int64_t{i}), db::Value(i * 10.5)});
+        r.page.orientation = report::Orientation::Landscape;
+        r.pipeline = &data;
+        r.pageHeader.height = 10;
+        r.pageHeader.add<report::Label>(0, 2, 100, 5).text = "Relatório de páginas";
+        r.detail.height = 4.5;
+        r.detail.add<report::DataText>(0, 0, 20, 4).field = "LINHA";
+        auto& v = r.detail.add<report::DataText>(30, 0, 30, 4);
+        v.field = "VALOR";
+        v.displayFormat = "#,0.00;(#,0.00)";
+        v.alignment = report::Align::Right;
+        r.pageFooter.height = 6;
+        auto& p = r.pageFooter.add<report::SystemVariable>(200, 1, 84, 4);
+        p.variable = report::SystemVar::PageNofM;
+        p.alignment = report::Align::Right;
+    }
+    report::MemoryPipeline data{{"LINHA", "VALOR"}};
+    report::Report r;
+};
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db::formatSettings() = db::FormatSettings{',', '.', "dd/mm/yyyy"};
+        vcl::application().onException = [this](const std::exception& e) { errors.push_back(e.what()); };
+    }
+    void TearDown() override {
+        vcl::application().onException = nullptr;
+        report::setPrinterSetupHook({});
+    }
+    // Shows the window as Preview does and runs `body` while it is open.
+    void withPreview(const std::function<void(TF_Preview&)>& body) {
+        script.onForm = [&](vcl::Form& f) {
+            auto& p = dynamic_cast<TF_Preview&>(f);
+            QApplication::processEvents();
+            body(p);
+            return vcl::ModalResult::None;
+        };
+        auto* form = vcl::application().createForm<TF_Preview>();
+        form->Execute(sample.r);
+        form->free();
+    }
+    static void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(w, k, m);
+        QApplication::processEvents();
+    }
+    static QScrollBar* vbar(TF_Preview& p) { return p.ppViewer1->scrollArea()->verticalScrollBar(); }
+    static int bottom(TF_Preview& p) { return p.ppViewer1->verticalRange() - p.ppViewer1->visibleHeight(); }
+    static void zoom(TF_Preview& p, const char* entry) {
+        p.AdrockComboBox1->setCurrentText(QString::fromUtf8(entry));  // as chosen by the user
+        QApplication::processEvents();
+    }
+
+    vcl::DialogScript script;
+    std::vector<std::string> errors;
+    FivePages sample;
+};
+
+TEST_F(Preview, OpeningGeneratesAndShowsPageOneAtPageWidth) {
+    withPreview([&](TF_Preview& p) {
+        EXPECT_EQ(p.caption(), "Visualização");
+        EXPECT_TRUE(p.executed());
+        EXPECT_EQ(QApplication::focusWidget(), p.NumEdit1);
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(p.ppViewer1->zoomSetting(), report::ZoomSetting::PageWidth);
+        EXPECT_EQ(p.AdrockComboBox1->itemIndex(), 0);
+        EXPECT_EQ(static_cast<int>(p.NumEdit1->value()), 1);
+        while (p.ppViewer1->generating()) QApplication::processEvents();
+        EXPECT_EQ(p.L_Status->caption(), "Página 1 de 5");
+    });
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(script.formsShown, std::vector<std::string>{"F_Preview"});
+}
+
+TEST_F(Preview, TypedPageAndEnterShowsThatPage) {
+    withPreview([&](TF_Preview& p) {
+        QTest::keyClicks(p.NumEdit1, "3");
+        key(p.NumEdit1, Qt::Key_Return);
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 3);
+        EXPECT_EQ(static_cast<int>(p.NumEdit1->value()), 3);
+        p.SpeedButton6->click();
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 5);
+        EXPECT_EQ(static_cast<int>(p.NumEdit1->value()), 5) << "the field follows the viewer";
+    });
+}
+
+TEST_F(Preview, PageDownAtTheBottomTurnsThePageAndPageUpComesBack) {
+    withPreview([&](TF_Preview& p) {
+        zoom(p, "150%");
+        p.ppViewer1->gotoPage(2);
+        ASSERT_GT(bottom(p), 0) << "the page scrolls at 150%";
+        vbar(p)->setValue(bottom(p));
+        key(p.NumEdit1, Qt::Key_PageDown);
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 3);
+        EXPECT_EQ(vbar(p)->value(), 0);
+        key(p.NumEdit1, Qt::Key_PageUp);
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 2);
+        EXPECT_EQ(vbar(p)->value(), bottom(p));
+        const int step = vbar(p)->singleStep();
+        key(p.NumEdit1, Qt::Key_PageUp);
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 2);
+        EXPECT_EQ(vbar(p)->value(), bottom(p) - 10 * step) << "inside the page it scrolls";
+    });
+}
+
+TEST_F(Preview, HomeEndAndArrows) {
+    withPreview([&](TF_Preview& p) {
+        zoom(p, "150%");
+        QScrollBar* h = p.ppViewer1->scrollArea()->horizontalScrollBar();
+        struct Case {
+            const char* name;
+            Qt::Key k;
+            Qt::KeyboardModifiers m;
+            int page;
+            std::function<int()> position;
+        } cases[] = {
+            {"Ctrl+End: last page", Qt::Key_End, Qt::ControlModifier, 5, [&] { return 0; }},
+            {"End: bottom of the page", Qt::Key_End, Qt::NoModifier, 5, [&] { return bottom(p); }},
+            {"Up: one step", Qt::Key_Up, Qt::NoModifier, 5, [&] { return bottom(p) - vbar(p)->singleStep(); }},
+            {"Ctrl+Shift+Home: only the top", Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 5, [&] { return 0; }},
+            {"Down: one step", Qt::Key_Down, Qt::NoModifier, 5, [&] { return vbar(p)->singleStep(); }},
+            {"Home: top of the page", Qt::Key_Home, Qt::NoModifier, 5, [&] { return 0; }},
+            {"Ctrl+Home: first page", Qt::Key_Home, Qt::ControlModifier, 1, [&] { return 0; }},
+        };
+        for (const auto& c : cases) {
+            key(p.NumEdit1, c.k, c.m);
+            EXPECT_EQ(p.ppViewer1->absolutePageNo(), c.page) << c.name;
+            EXPECT_EQ(vbar(p)->value(), c.position()) << c.name;
+        }
+        ASSERT_GT(h->maximum(), 0);
+        key(p.NumEdit1, Qt::Key_Right);
+        EXPECT_EQ(h->value(), h->singleStep());
+        key(p.NumEdit1, Qt::Key_Left);
+        EXPECT_EQ(h->value(), 0);
+    });
+}
+
+TEST_F(Preview, ZoomEntries) {
+    withPreview([&](TF_Preview& p) {
+        struct Case { const char* entry; report::ZoomSetting setting; int percentage; } cases[] = {
+            {"Tamanho Normal", report::ZoomSetting::Percentage, 100},
+            {"50%", report::ZoomSetting::Percentage, 50},
+            {"100%", report::ZoomSetting::Percentage, 100},
+            {"Página Inteira", report::ZoomSetting::WholePage, -1},
+            {"150%", report::ZoomSetting::Percentage, 150},
+            {"Largura da Página", report::ZoomSetting::PageWidth, -1},
+        };
+        for (const auto& c : cases) {
+            p.AdrockComboBox1->setFocus();
+            zoom(p, c.entry);
+            EXPECT_EQ(p.ppViewer1->zoomSetting(), c.setting) << c.entry;
+            if (c.percentage > 0) {
+                EXPECT_EQ(p.ppViewer1->zoomPercentage(), c.percentage) << c.entry;
+            }
+            EXPECT_EQ(QApplication::focusWidget(), p.NumEdit1) << c.entry;
+        }
+    });
+}
+
+TEST_F(Preview, MenuShortcutsWorkFromEveryControl) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("preview.pdf");
+    report::setPrinterSetupHook([&](QPrinter& pr) {
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(file);
+    });
+    withPreview([&](TF_Preview& p) {
+        key(p.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), p.AdrockComboBox1);
+        key(p.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), p.NumEdit1);
+        key(p.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(script.printDialogs, 1);
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_TRUE(p.isVisible());
+    });
+}
+
+TEST_F(Preview, EscClosesFromAnyControl) {
+    for (int control = 0; control < 2; ++control) {
+        bool closed = false;
+        withPreview([&](TF_Preview& p) {
+            QWidget* w = control == 0 ? static_cast<QWidget*>(p.NumEdit1) : p.AdrockComboBox1;
+            w->setFocus();
+            key(w, Qt::Key_Escape);
+            closed = p.modalResult() == vcl::ModalResult::Cancel;
+        });
+        EXPECT_TRUE(closed) << control;
+    }
+}
+
+TEST_F(Preview, FailedGenerationIsTriedAgainAtTheNextFocus) {
+    int attempts = 0;
+    sample.r.beforePrint = [&](report::Report&) {
+        if (++attempts == 1) throw std::runtime_error("ORA-00942: a tabela ou view não existe");
+    };
+    withPreview([&](TF_Preview& p) {
+        EXPECT_EQ(errors, std::vector<std::string>{"ORA-00942: a tabela ou view não existe"});
+        EXPECT_FALSE(p.executed());
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 0);
+        p.AdrockComboBox1->setFocus();
+        p.NumEdit1->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(p.executed());
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 1);
+        p.AdrockComboBox1->setFocus();
+        p.NumEdit1->setFocus();
+        EXPECT_EQ(attempts, 2) << "generated once per showing";
+    });
+}
+
+}  // namespace
