@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 #include "db/Format.h"
 #include "vcl/Application.h"
@@ -106,6 +108,24 @@ bool SpeedButton::event(QEvent* e) {
         return true;
     }
     return Widget::event(e);
+}
+
+void SpeedButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    // The flat frame only while hovered or pressed.
+    if (opt.state & (QStyle::State_MouseOver | QStyle::State_Sunken)) p.drawPrimitive(QStyle::PE_PanelButtonTool, opt);
+    const QFontMetrics fm(font());
+    const int textHeight = fm.height();
+    const int glyph = icon().isNull() ? 0 : std::max(8, std::min(16, height() - textHeight - 1));
+    const int top = std::max(0, (height() - glyph - textHeight) / 2);
+    if (glyph > 0) {
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        icon().paint(&p, QRect((width() - glyph) / 2, top, glyph, glyph), Qt::AlignCenter, mode);
+    }
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(QRect(0, top + glyph, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());
 }
 
 // ---------------------------------------------------------------- ToolBar --

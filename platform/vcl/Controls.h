@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QIcon>
 
 #include "db/DateTime.h"
 #include "vcl/Control.h"
@@ -62,6 +63,8 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     bool event(QEvent* e) override;
+    // Glyph above the caption, both centred, in the button's small height.
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // A strip of buttons placed left to right (x positions as given) with
