@@ -595,6 +595,21 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_error(ctx, err ? err : "ORA-01861: literal does not match format string", -1);
 }
 
+// A text literal compared with a value: read as a number against a number
+// and as a date against a date, else left as it is.
+void fnLit(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int lt = sqlite3_value_type(argv[1]);
+    if (lt != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[1]);
+    const int vt = sqlite3_value_type(argv[0]);
+    if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) return fnToNumber(ctx, 1, argv + 1);
+    if (vt == SQLITE_TEXT && dateArg(argv[0])) {
+        const std::string text = valueText(ctx, argv[1]);
+        if (parseStorage(text.data(), static_cast<int>(text.size()))) return sqlite3_result_value(ctx, argv[1]);
+        return fnToDate(ctx, 1, argv + 1);
+    }
+    sqlite3_result_value(ctx, argv[1]);
+}
+
 std::string formatDate(const Stamp& s, std::string_view fmt, bool& ok) {
     const std::string f = upperUtf8(fmt);
     std::string out;
@@ -796,6 +811,7 @@ int registerOraFunctions(sqlite3* db, SessionState* state) {
         {"ora_to_date", 1, fnToDate, true},
         {"ora_to_date", 2, fnToDate, true},
         {"ora_to_char", 1, fnToChar, true},
+        {"ora_lit", 2, fnLit, true},
         {"ora_to_char", 2, fnToChar, true},
     };
     for (const Def& d : defs) {

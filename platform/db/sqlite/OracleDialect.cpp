@@ -30,6 +30,7 @@ struct Ex {
     bool param = false;     // a bare :NAME
     bool star = false;      // * or t.*
     bool column = false;    // a bare (possibly qualified) column reference
+    bool literal = false;   // a string literal
     std::string heading;    // for a bare column: the name the server reports
 };
 
@@ -184,6 +185,14 @@ private:
     std::string headingOfRange(std::size_t b, std::size_t e) const;
 
     Ex convertTo(Ex e, Ty target) const;
+    // A text literal compared with a column takes the column value's type,
+    // as the server converts it: '12,5' against a number, '05/01/2024'
+    // against a date.
+    static void literalLike(const Ex& column, Ex& lit) {
+        if (!lit.literal || !(column.column || column.param)) return;
+        lit.sql = "ora_lit(" + column.sql + ", " + lit.sql + ")";
+        lit.literal = false;
+    }
     std::string convertForColumn(const Ex& e, const std::string& declType) const;
 
     std::string_view src_;
@@ -689,9 +698,9 @@ std::string Parser::param(const Token& t) {
 
 std::string Parser::identSql(const Token& t) const {
     if (t.kind == TokenKind::QuotedIdent) return quoteIdent(t.value());
-    // Unquoted names fold to upper case; SQLite folds ASCII only, so names
-    // with other letters are written quoted in their upper-case form.
-    if (isAscii(t.text)) return std::string(t.text);
+    // Unquoted names fold to upper case. SQLite folds ASCII only and takes
+    // neither # nor every server keyword as a bare name, so each name is
+    // written quoted in its upper-case form.
     return quoteIdent(upperUtf8(t.text));
 }
 
@@ -761,6 +770,8 @@ Ex Parser::parsePredicate() {
         if (r.ty == Ty::Num && l.param) l = convertTo(l, Ty::Num);
         if (l.ty == Ty::Date && r.param) r = convertTo(r, Ty::Date);
         if (r.ty == Ty::Date && l.param) l = convertTo(l, Ty::Date);
+        literalLike(l, r);
+        literalLike(r, l);
         std::string o = (std::strcmp(op, "!=") == 0 || std::strcmp(op, "^=") == 0) ? "<>" : op;
         return Ex{"(" + l.sql + " " + o + " " + r.sql + ")", Ty::Num};
     }
@@ -772,6 +783,8 @@ Ex Parser::parsePredicate() {
         expectKw("AND");
         Ex b = parseAdditive();
         if (l.ty == Ty::Num) { a = a.param ? convertTo(a, Ty::Num) : a; b = b.param ? convertTo(b, Ty::Num) : b; }
+        literalLike(l, a);
+        literalLike(l, b);
         return Ex{"(" + l.sql + notSql + " BETWEEN " + a.sql + " AND " + b.sql + ")", Ty::Num};
     }
     if (acceptKw("IN")) {
@@ -901,7 +914,9 @@ Ex Parser::parsePrimary() {
         ++p_;
         // The empty string is null.
         if (t->text.size() <= 2) return Ex{"NULL", Ty::Null};
-        return Ex{std::string(t->text), Ty::Text};
+        Ex e{std::string(t->text), Ty::Text};
+        e.literal = true;
+        return e;
     }
     case TokenKind::Param: {
         ++p_;
@@ -1015,7 +1030,7 @@ Ex Parser::parseChain() {
         parts.push_back(n);
         p_ += 2;
     }
-    if (parts.size() > 4) failAt("ORA-00904: invalid identifier", start);
+    if (parts.size() > 3) failAt("ORA-00904: invalid identifier", start);
     auto nameOf = [](const Token* t) {
         return t->kind == TokenKind::QuotedIdent ? t->value() : db::sql::upperAscii(t->text);
     };

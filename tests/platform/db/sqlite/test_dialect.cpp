@@ -110,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"colon_inside_literal", "SELECT TO_CHAR(EMISSAO, 'hh24:mi:ss') R FROM TALMO_FIN.TITULO WHERE CHAVE = 3",
                   {}, "14:30:00"},
         ValueCase{"comment_with_colons", "SELECT /* :naoParam */ 1 R -- :outro\n FROM DUAL", {}, 1.0},
+        // A text literal compared with a column reads as the column's type.
+        ValueCase{"literal_against_date", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE EMISSAO = '10/02/2024'", {}, 1.0},
+        ValueCase{"literal_against_number", "SELECT CHAVE R FROM TALMO_FIN.TITULO WHERE VALOR = '250,5'", {}, 2},
+        ValueCase{"bad_literal_against_number", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE VALOR = 'abc'", {}, kNull, 1722},
         ValueCase{"trunc_date", "SELECT TRUNC(EMISSAO) R FROM TALMO_FIN.TITULO WHERE CHAVE = 3", {},
                   db::DateTime::fromDate(2024, 2, 10)}),
     [](const ::testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });

@@ -134,6 +134,19 @@ TEST_F(SqliteFixture, ReportShapedStatementRuns) {
     EXPECT_FALSE(cur->next(row));
 }
 
+// The lookup dialog wraps a caller's statement and adds its own lines.
+TEST_F(SqliteFixture, LookupWrapperFiltersAndOrders) {
+    const std::string sql =
+        "SELECT * FROM (SELECT CHAVE, CLIENTE FROM TALMO_FIN.TITULO WHERE CHAVE < 4)\r\n"
+        "/* Clausula WHERE */\r\nWHERE Upper(\"CLIENTE\") LIKE '%A%' \r\n/* Clausula ORDER BY */\r\n"
+        "ORDER BY \"CLIENTE\"";
+    EXPECT_EQ(rows(sql), (Rows{{db::Value(1), db::Value("Razão Ágil")},
+                               {db::Value(2), db::Value("beta")},
+                               {db::Value(3), db::Value("gama")}}));
+    EXPECT_EQ(rows("SELECT * FROM (SELECT CHAVE FROM TALMO_FIN.TITULO) WHERE \"CHAVE\" = '2' "),
+              (Rows{{db::Value(2)}}));
+}
+
 TEST_F(SqliteFixture, TransactionStatementsAndSchemaChanges) {
     EXPECT_EQ(oraCodeOf("COMMIT"), 0);
     EXPECT_EQ(oraCodeOf("ROLLBACK WORK"), 0);

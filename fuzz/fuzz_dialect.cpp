@@ -1,0 +1,95 @@
+// The dialect adapter must take any bytes without crashing or hanging. When
+// it returns statements, SQLite must find each of them well formed (names
+// it does not know are fine, syntax errors are not); otherwise it must
+// raise a db::Error in the server's style.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "db/Error.h"
+#include "db/sqlite/OraFunctions.h"
+#include "db/sqlite/OracleDialect.h"
+
+namespace {
+
+sqlite3* database() {
+    static sqlite3* db = [] {
+        sqlite3* h = nullptr;
+        sqlite3_open(":memory:", &h);
+        static db::sqlite::SessionState state;
+        db::sqlite::registerOraFunctions(h, &state);
+        sqlite3_create_function(h, "S__PKG__F", -1, SQLITE_UTF8, nullptr,
+                                [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr,
+                                nullptr);
+        sqlite3_exec(h,
+                     "ATTACH ':memory:' AS S;"
+                     "CREATE TABLE DUAL(DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
+                     "CREATE TABLE T(A NUMBER, B VARCHAR2(10), C DATE);"
+                     "CREATE TABLE S.T(A NUMBER, B VARCHAR2(10), C DATE);"
+                     "CREATE TEMP TABLE \"S.SESS\"(A NUMBER);",
+                     nullptr, nullptr, nullptr);
+        return h;
+    }();
+    return db;
+}
+
+class Catalog : public db::sqlite::DialectCatalog {
+public:
+    bool isFunction(const std::string& name) const override {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(database(), "SELECT 1 FROM pragma_function_list WHERE upper(name) = ?1", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_finalize(s);
+        return found;
+    }
+    std::optional<std::string> sessionTable(const std::string& schema, const std::string& table) const override {
+        if (schema == "S" && table == "SESS") return std::string("temp.\"S.SESS\"");
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, std::string>> columns(const std::string&, const std::string& table) const override {
+        if (table == "T") return {{"A", "NUMBER"}, {"B", "VARCHAR2(10)"}, {"C", "DATE"}};
+        return {};
+    }
+};
+
+bool syntaxError(const char* msg) {
+    return std::strstr(msg, "syntax error") || std::strstr(msg, "unrecognized token") ||
+           std::strstr(msg, "incomplete input");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view sql(reinterpret_cast<const char*>(data), size);
+    Catalog catalog;
+    db::sqlite::Translation tr;
+    try {
+        tr = db::sqlite::translate(sql, catalog);
+    } catch (const db::Error& e) {
+        if (std::strncmp(e.what(), "ORA-", 4) != 0) __builtin_trap();
+        return 0;
+    } catch (...) {
+        __builtin_trap();
+    }
+    if (tr.kind == db::sqlite::StatementKind::Ddl) return 0;  // passed on unchanged
+    for (const std::string& st : tr.statements) {
+        sqlite3_stmt* s = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(database(), st.c_str(), static_cast<int>(st.size()), &s, &tail);
+        if (rc != SQLITE_OK && syntaxError(sqlite3_errmsg(database()))) __builtin_trap();
+        if (rc == SQLITE_OK && (!s || (tail && *tail))) __builtin_trap();
+        // Every parameter the statement uses is one the adapter listed.
+        for (int i = 1; s && i <= sqlite3_bind_parameter_count(s); ++i) {
+            const char* name = sqlite3_bind_parameter_name(s, i);
+            if (!name || name[0] != '?' || std::atoi(name + 1) < 1 ||
+                static_cast<std::size_t>(std::atoi(name + 1)) > tr.params.size())
+                __builtin_trap();
+        }
+        sqlite3_finalize(s);
+    }
+    return 0;
+}
