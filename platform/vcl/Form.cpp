@@ -22,9 +22,16 @@ void Form::setCaption(const std::string& caption) { setWindowTitle(QString::from
 
 std::string Form::caption() const { return windowTitle().toStdString(); }
 
-void Form::setClientSize(int width, int height) { resize(width, height); }
+void Form::setClientSize(int width, int height) {
+    // A window with a fixed border keeps the size it is given here.
+    if (borderStyle_ == BorderStyle::Single || borderStyle_ == BorderStyle::Dialog)
+        setFixedSize(width, height);
+    else
+        resize(width, height);
+}
 
 void Form::setBorderStyle(BorderStyle style, bool systemMenu, bool minimize, bool maximize) {
+    borderStyle_ = style;
     Qt::WindowFlags flags = Qt::Window;
     switch (style) {
     case BorderStyle::None: flags |= Qt::FramelessWindowHint; break;

@@ -73,6 +73,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    BorderStyle borderStyle_ = BorderStyle::Sizeable;
     bool created_ = false, destroyed_ = false, modal_ = false, releasing_ = false;
     ModalResult modalResult_ = ModalResult::None;
     QEventLoop* loop_ = nullptr;

@@ -1,6 +1,7 @@
 // The window framework on real widgets: the dispatcher, focus events, key
 // preview, menu shortcuts, modal display and dialogs through the seam.
 #include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -230,6 +231,88 @@ TEST_F(Vcl, DateEditKnowsWhenItIsEmpty) {
     d->setDate(db::DateTime::fromDate(2024, 3, 5));
     EXPECT_EQ(d->textValue(), "05/03/2024");
     EXPECT_EQ(d->date()->toBrazilianDate(), "05/03/2024");
+}
+
+}  // namespace
+
+#include "RowsDriver.h"
+#include "db/Database.h"
+#include "vcl/DBGrid.h"
+
+namespace {
+
+class Grid : public Vcl {
+protected:
+    static void SetUpTestSuite() { testgrid::registerDriver("GRIDVCL"); }
+    void SetUp() override {
+        Vcl::SetUp();
+        auto& t = testgrid::table();
+        t.columns = {{"ROWID", db::FieldType::Text}, {"CODIGO", db::FieldType::Integer}, {"Descrição", db::FieldType::Text}};
+        t.rows = {{"r1", 10, "Dez"}, {"r2", 20, db::Value()}, {"r3", 30, "Trinta"}};
+        database = std::make_unique<db::Database>();
+        database->setDatabaseName("Data_Base");
+        database->driverName = "GRIDVCL";
+        query = std::make_unique<db::Query>();
+        query->setSql({"SELECT * FROM T"});
+        grid = new vcl::DBGrid(form.get(), "DBGrid1");
+        grid->setBounds(0, 100, 300, 100);
+        grid->setQuery(query.get());
+        grid->show();
+    }
+    std::unique_ptr<db::Database> database;
+    std::unique_ptr<db::Query> query;
+    vcl::DBGrid* grid = nullptr;
+};
+
+TEST_F(Grid, ShowsTheQueryAndFollowsItsCurrentRow) {
+    query->open();
+    ASSERT_EQ(grid->columnCount(), 3);
+    EXPECT_EQ(grid->column(2).title, "Descrição");
+    EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QStringLiteral("Dez"));
+    EXPECT_FALSE(grid->model()->index(1, 2).data().isValid());  // null shows nothing
+    query->moveTo(2);
+    grid->refresh();
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    // Moving in the grid moves the query.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(query->recNo(), 2);
+}
+
+TEST_F(Grid, AHiddenColumnStaysHiddenWhenTheSameStatementReopens) {
+    query->open();
+    grid->setColumnVisible(0, false);
+    query->close();
+    query->open();
+    EXPECT_FALSE(grid->column(0).visible);
+    EXPECT_TRUE(grid->isColumnHidden(0));
+    // Another statement with other columns starts afresh.
+    testgrid::table().columns[0].name = "CHAVE";
+    query->close();
+    query->open();
+    EXPECT_TRUE(grid->column(0).visible);
+}
+
+TEST_F(Grid, TitleClicksAndDoubleClicksReachTheirHandlers) {
+    query->open();
+    grid->refresh();
+    std::string clicked;
+    int doubles = 0;
+    grid->onTitleClick = [&](vcl::GridColumn& c) {
+        EXPECT_EQ(c.grid, grid);
+        clicked = c.fieldName;
+    };
+    grid->onDblClick = [&](QObject* s) {
+        EXPECT_EQ(s, grid);
+        ++doubles;
+    };
+    QHeaderView* h = grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(clicked, "CODIGO");
+    const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(query->recNo(), 2);
 }
 
 }  // namespace

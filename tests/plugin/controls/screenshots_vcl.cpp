@@ -11,48 +11,10 @@
 #include "db/Format.h"
 #include "plugin/controls/NumEdit.h"
 #include "plugin/framework/C_Consult_Form5.h"
+#include "tests/platform/vcl/RowsDriver.h"
 #include "vcl/Controls.h"
 
 namespace {
-
-// A few customers, as a consultation would list them.
-class Rows : public db::Cursor {
-public:
-    const std::vector<db::ColumnInfo>& columns() const override { return cols_; }
-    bool next(std::vector<db::Value>& row) override {
-        static const char* names[] = {"ACME MATERIAIS DE CONSTRUÇÃO LTDA", "BETA DISTRIBUIDORA S/A",
-                                      "CASA DAS FERRAGENS ME", "DELTA TRANSPORTES LTDA", "ÉPSILON COMÉRCIO DE PEÇAS",
-                                      "FERRO & AÇO INDÚSTRIA", "GAMA SERVIÇOS CONTÁBEIS"};
-        if (i_ >= 7) return false;
-        row = {db::Value(1000 + i_ * 7), db::Value(std::string(names[i_])), db::Value(1234.5 * (i_ + 1)),
-               db::Value(db::DateTime::fromDate(2024, 3, 5 + i_))};
-        ++i_;
-        return true;
-    }
-
-private:
-    std::vector<db::ColumnInfo> cols_{{"Código", db::FieldType::Integer},
-                                      {"Razão Social", db::FieldType::Text},
-                                      {"Saldo", db::FieldType::Float},
-                                      {"Vencimento", db::FieldType::Date}};
-    int i_ = 0;
-};
-
-class Conn : public db::Connection {
-public:
-    std::unique_ptr<db::Cursor> execute(const std::string&, const db::ParamValues&) override {
-        return std::make_unique<Rows>();
-    }
-    std::string userName() const override { return "DEMO"; }
-};
-
-class Driver : public db::Driver {
-public:
-    std::string name() const override { return "DEMO"; }
-    std::unique_ptr<db::Connection> connect(const std::map<std::string, std::string, db::NameLess>&) override {
-        return std::make_unique<Conn>();
-    }
-};
 
 class TF_ConsultaClientes : public talmo::TF_Consult_Form5 {
 public:
@@ -82,7 +44,17 @@ int main(int argc, char** argv) {
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(dir);
     db::formatSettings() = db::FormatSettings{',', '.', "dd/mm/yyyy"};
-    db::registerDriver("DEMO", [] { return std::make_unique<Driver>(); });
+    testgrid::registerDriver("DEMO");
+    auto& t = testgrid::table();
+    t.columns = {{"Código", db::FieldType::Integer},
+                 {"Razão Social", db::FieldType::Text},
+                 {"Saldo", db::FieldType::Float},
+                 {"Vencimento", db::FieldType::Date}};
+    const char* names[] = {"ACME MATERIAIS DE CONSTRUÇÃO LTDA", "BETA DISTRIBUIDORA S/A", "CASA DAS FERRAGENS ME",
+                           "DELTA TRANSPORTES LTDA", "ÉPSILON COMÉRCIO DE PEÇAS", "FERRO & AÇO INDÚSTRIA",
+                           "GAMA SERVIÇOS CONTÁBEIS"};
+    for (int i = 0; i < 7; ++i)
+        t.rows.push_back({1000 + i * 7, names[i], 1234.5 * (i + 1), db::DateTime::fromDate(2024, 3, 5 + i)});
     db::Database database;
     database.setDatabaseName("Data_Base");
     database.driverName = "DEMO";

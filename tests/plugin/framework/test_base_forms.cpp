@@ -10,46 +10,10 @@
 #include "db/Error.h"
 #include "db/Query.h"
 #include "plugin/framework/C_Consult_Form5.h"
+#include "tests/platform/vcl/RowsDriver.h"
 #include "vcl/DialogScript.h"
 
 namespace {
-
-// A tiny engine: every SELECT returns the same two columns and three rows;
-// a statement containing FALHA fails. It records the statements it ran.
-std::vector<std::string> executed;
-
-class Rows : public db::Cursor {
-public:
-    const std::vector<db::ColumnInfo>& columns() const override { return cols_; }
-    bool next(std::vector<db::Value>& row) override {
-        if (i_ >= 3) return false;
-        row = {db::Value(i_ + 1), db::Value(std::string("Item ") + char('A' + i_))};
-        ++i_;
-        return true;
-    }
-
-private:
-    std::vector<db::ColumnInfo> cols_{{"CODIGO", db::FieldType::Integer}, {"DESCRICAO", db::FieldType::Text}};
-    int i_ = 0;
-};
-
-class Conn : public db::Connection {
-public:
-    std::unique_ptr<db::Cursor> execute(const std::string& sql, const db::ParamValues&) override {
-        executed.push_back(sql);
-        if (sql.find("FALHA") != std::string::npos) throw std::runtime_error("ORA-00904: \"FALHA\": invalid identifier");
-        return std::make_unique<Rows>();
-    }
-    std::string userName() const override { return "TESTE"; }
-};
-
-class Driver : public db::Driver {
-public:
-    std::string name() const override { return "GRADE"; }
-    std::unique_ptr<db::Connection> connect(const std::map<std::string, std::string, db::NameLess>&) override {
-        return std::make_unique<Conn>();
-    }
-};
 
 // A consultation window as a derived one would be: an edit, a memo and a grid.
 class TF_Consulta : public talmo::TF_Consult_Form5 {
@@ -77,11 +41,12 @@ public:
 
 class BaseForms : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        db::registerDriver("GRADE", [] { return std::make_unique<Driver>(); });
-    }
+    static void SetUpTestSuite() { testgrid::registerDriver("GRADE"); }
     void SetUp() override {
-        executed.clear();
+        auto& t = testgrid::table();
+        t.columns = {{"CODIGO", db::FieldType::Integer}, {"DESCRICAO", db::FieldType::Text}};
+        t.rows = {{1, "Item A"}, {2, "Item B"}, {3, "Item C"}};
+        t.executed.clear();
         database = std::make_unique<db::Database>();
         database->setDatabaseName("Data_Base");
         database->driverName = "GRADE";
@@ -157,7 +122,7 @@ TEST_F(BaseForms, TitleClickAddsThreeLinesOnceAndReopensTheQuery) {
                                         "/* Clausula ORDER BY */", "ORDER BY \"DESCRICAO\""};
     EXPECT_EQ(form->Query.sql(), once);
     EXPECT_TRUE(form->Query.active());
-    EXPECT_NE(executed.back().find("ORDER BY \"DESCRICAO\""), std::string::npos);
+    EXPECT_NE(testgrid::table().executed.back().find("ORDER BY \"DESCRICAO\""), std::string::npos);
     clickTitle(0);
     auto twice = once;
     twice.back() = "ORDER BY \"CODIGO\"";
