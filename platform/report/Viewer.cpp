@@ -50,6 +50,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         viewport()->setFocusPolicy(Qt::NoFocus);
         viewport()->setAutoFillBackground(true);
+        viewport()->setBackgroundRole(QPalette::Window);
         verticalScrollBar()->setSingleStep(8);
         horizontalScrollBar()->setSingleStep(8);
     }
@@ -84,6 +85,8 @@ protected:
                       verticalScrollBar()->value();
         p.fillRect(QRect(x + 3, y + 3, img.width(), img.height()), QColor(0, 0, 0, 90));
         p.drawImage(x, y, img);
+        p.setPen(QColor(0, 0, 0, 140));
+        p.drawRect(QRect(x - 1, y - 1, img.width() + 1, img.height() + 1));
     }
     void resizeEvent(QResizeEvent*) override { viewer_->relayout(); }
     void scrollContentsBy(int, int) override { viewport()->update(); }
@@ -259,6 +262,7 @@ void Viewer::syncOutline() {
         levels.resize(static_cast<std::size_t>(n.level));
         QTreeWidgetItem* parent = n.level > 0 && !levels.empty() && levels.back() ? levels.back() : pageItem;
         parent->addChild(item);
+        parent->setExpanded(true);
         levels.push_back(item);
     }
 }

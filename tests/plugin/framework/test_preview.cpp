@@ -2,6 +2,7 @@
 // the focus in the page field; keys, menu shortcuts and the zoom box drive the
 // viewer; a failed generation is tried again at the next focus.
 #include <QApplication>
+#include <QDir>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -231,6 +232,108 @@ TEST_F(Preview, FailedGenerationIsTriedAgainAtTheNextFocus) {
         p.NumEdit1->setFocus();
         EXPECT_EQ(attempts, 2) << "generated once per showing";
     });
+}
+
+// Not a check: with ERP_SCREENSHOT_DIR set, saves the window at page width
+// and at whole page as preview-page-width.png and preview-whole-page.png.
+// Under Xvfb (one line):
+//   ERP_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24"
+//   build/bin/framework_test_preview --gtest_filter=Preview.Screenshots
+TEST_F(Preview, Screenshots) {
+    const QString dir = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "ERP_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    // A receivables-like listing: groups by customer, money columns, totals.
+    report::MemoryPipeline rows({"CLIENTE", "TITULO", "VENCIMENTO", "VALOR", "ABATIMENTO", "ATUALIZADO"});
+    const char* clientes[] = {"ACME MATERIAIS DE CONSTRUÇÃO LTDA", "BETA DISTRIBUIDORA S/A", "CASA DAS FERRAGENS ME"};
+    for (int i = 0; i < 60; ++i)
+        rows.addRow({clientes[i / 20], "NF-" + std::to_string(1000 + i), db::DateTime::fromDate(2024, 3, 1 + i % 28),
+                     1234.5 * (i % 7 + 1), i % 3 ? db::Value() : db::Value(12.25), 1300.75 * (i % 7 + 1)});
+    report::Report r;
+    r.page.orientation = report::Orientation::Landscape;
+    r.pipeline = &rows;
+    r.printDateTime = db::DateTime::fromCivil({2024, 3, 15, 9, 45, 0, 0});
+    const double W = r.page.printableWidth();
+    r.pageHeader.height = 24;
+    auto& title = r.pageHeader.add<report::Label>(0, 3, W, 7);
+    title.text = "Relatório Títulos a Receber por Data de Movimentação";
+    title.font.sizePt = 14;
+    title.font.bold = true;
+    title.alignment = report::Align::Right;
+    r.pageHeader.add<report::Line>(0, 12, W, 0);
+    auto& filtro = r.pageHeader.add<report::Label>(0, 13, 150, 4);
+    filtro.text = "Período: Emissão entre 01/03/2024 à 31/03/2024";
+    filtro.font.sizePt = 7;
+    filtro.font.italic = true;
+    auto& chk = r.pageHeader.add<report::CheckBox>(160, 13, 3.4, 4.2);
+    chk.checked = true;
+    r.pageHeader.add<report::Label>(164.2, 13.5, 30, 4).text = "Em Aberto";
+    struct Col { const char* caption; const char* field; double left, width; bool money; } cols[] = {
+        {"Título", "TITULO", 0, 25, false},        {"Vencimento", "VENCIMENTO", 27, 20, false},
+        {"Valor", "VALOR", 50, 25, true},         {"Abatimento", "ABATIMENTO", 78, 22, true},
+        {"Atualizado", "ATUALIZADO", 103, 25, true},
+    };
+    report::Group& g = r.addGroup("CLIENTE");
+    g.header.height = 5;
+    auto& gv = g.header.add<report::DataText>(0, 0.5, 120, 4);
+    gv.field = "CLIENTE";
+    gv.font.bold = true;
+    gv.font.sizePt = 7;
+    g.footer.height = 6;
+    g.footer.add<report::Line>(50, 0, 78, 0);
+    r.detail.height = 4;
+    r.summary.height = 8;
+    r.summary.add<report::Line>(0, 0.5, W, 0);
+    for (const Col& c : cols) {
+        auto& cap = r.pageHeader.add<report::Label>(c.left, 19, c.width, 4);
+        cap.text = c.caption;
+        cap.font.bold = true;
+        cap.font.sizePt = 6;
+        cap.alignment = c.money ? report::Align::Right : report::Align::Left;
+        auto& d = r.detail.add<report::DataText>(c.left, 0.3, c.width, 3.5);
+        d.field = c.field;
+        d.font.sizePt = 6;
+        d.alignment = cap.alignment;
+        if (!c.money) continue;
+        d.displayFormat = "#,0.00;(#,0.00)";
+        for (report::Band* b : {&g.footer, &r.summary}) {
+            auto& sum = b->add<report::Sum>(c.left, b == &g.footer ? 0.8 : 1.5, c.width, 4);
+            sum.field = c.field;
+            sum.font.sizePt = 6;
+            sum.font.bold = true;
+            sum.alignment = report::Align::Right;
+            if (b == &g.footer) sum.resetGroup = &g;
+        }
+    }
+    r.pageHeader.add<report::Line>(0, 23.5, W, 0);
+    r.pageFooter.height = 5.6;
+    r.pageFooter.add<report::Line>(0, 0, W, 0);
+    auto& maker = r.pageFooter.add<report::Label>(0, 1, 60, 4);
+    maker.text = "TOLVENAR Software";
+    maker.font.sizePt = 7;
+    auto& when = r.pageFooter.add<report::SystemVariable>(150, 1, 40, 4);
+    when.variable = report::SystemVar::PrintDateTime;
+    when.font.sizePt = 7;
+    auto& page = r.pageFooter.add<report::SystemVariable>(W - 50, 1, 50, 4);
+    page.variable = report::SystemVar::PageNofM;
+    page.font.sizePt = 7;
+    page.alignment = report::Align::Right;
+
+    script.onForm = [&](vcl::Form& f) {
+        auto& p = dynamic_cast<TF_Preview&>(f);
+        p.setWindowState(Qt::WindowNoState);
+        p.resize(1240, 700);
+        for (int i = 0; i < 20 || p.ppViewer1->generating(); ++i) QApplication::processEvents();
+        p.grab().save(dir + "/preview-page-width.png");
+        zoom(p, "Página Inteira");
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        p.grab().save(dir + "/preview-whole-page.png");
+        return vcl::ModalResult::None;
+    };
+    auto* form = vcl::application().createForm<TF_Preview>();
+    form->Execute(r);
+    form->free();
+    EXPECT_TRUE(QFile::exists(dir + "/preview-whole-page.png"));
 }
 
 }  // namespace
