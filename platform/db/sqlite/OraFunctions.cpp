@@ -63,7 +63,7 @@ struct Stamp {
         return st;
     }
     std::string text() const {
-        char buf[32];
+        char buf[96];
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
         return buf;
     }
@@ -73,21 +73,22 @@ struct Stamp {
     }
 };
 
-bool digits(const char* p, int n, int& out) {
-    out = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return false;
-        out = out * 10 + (p[i] - '0');
-    }
+inline bool twoDigits(const char* p, int& out) {
+    const unsigned a = static_cast<unsigned>(p[0] - '0'), b = static_cast<unsigned>(p[1] - '0');
+    if (a > 9 || b > 9) return false;
+    out = static_cast<int>(a * 10 + b);
     return true;
 }
 
 std::optional<Stamp> parseStorage(const char* t, int len) {
     if (len != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':') return std::nullopt;
     Stamp s;
-    if (!digits(t, 4, s.y) || !digits(t + 5, 2, s.mo) || !digits(t + 8, 2, s.d) || !digits(t + 11, 2, s.h) ||
-        !digits(t + 14, 2, s.mi) || !digits(t + 17, 2, s.s) || !s.valid())
+    int century = 0, year = 0;
+    if (!twoDigits(t, century) || !twoDigits(t + 2, year) || !twoDigits(t + 5, s.mo) || !twoDigits(t + 8, s.d) ||
+        !twoDigits(t + 11, s.h) || !twoDigits(t + 14, s.mi) || !twoDigits(t + 17, s.s))
         return std::nullopt;
+    s.y = century * 100 + year;
+    if (!s.valid()) return std::nullopt;
     return s;
 }
 
@@ -737,6 +738,17 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+bool storageDateDays(const char* text, int len, double& days) {
+    if (len != 19 || text[4] != '-') return false;
+    const auto s = parseStorage(text, len);
+    if (!s) return false;
+    // As DateTime::fromCivil counts: whole days, then the time as milliseconds.
+    const double ms = ((s->h * 60.0 + s->mi) * 60.0 + s->s) * 1000.0;
+    days = static_cast<double>(daysFromCivil(s->y, static_cast<unsigned>(s->mo), static_cast<unsigned>(s->d)) + 25569) +
+           ms / 86400000.0;
+    return true;
+}
 
 bool parseStorageDate(const char* text, int len, int fields[6]) {
     if (len != 19 || text[4] != '-') return false;

@@ -22,6 +22,9 @@ int registerOraFunctions(sqlite3* db, SessionState* state);
 // Text forms shared with the driver.
 // Exactly 'YYYY-MM-DD HH:MM:SS' holding a real date; fields = y, m, d, h, mi, s.
 bool parseStorageDate(const char* text, int len, int fields[6]);
-std::string numberText(double v, char decimalChar);  // TO_CHAR(n) without a format
+std::string numberText(double v, char decimalChar);
+// The same storage form as a day count since 1899-12-30 (DateTime's count);
+// false when the text is not one.
+bool storageDateDays(const char* text, int len, double& days);  // TO_CHAR(n) without a format
 
 }  // namespace db::sqlite

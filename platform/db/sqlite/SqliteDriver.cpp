@@ -196,17 +196,9 @@ private:
 };
 
 Value dateValue(const char* text, int len, bool& ok) {
-    int f[6];
-    ok = parseStorageDate(text, len, f);
-    if (!ok) return Value();
-    CivilDateTime c;
-    c.year = f[0];
-    c.month = f[1];
-    c.day = f[2];
-    c.hour = f[3];
-    c.minute = f[4];
-    c.second = f[5];
-    return Value(DateTime::fromCivil(c));
+    double days = 0;
+    ok = storageDateDays(text, len, days);
+    return ok ? Value(DateTime(days)) : Value();
 }
 
 // ---------------------------------------------------------------- cursor ---
@@ -293,18 +285,19 @@ private:
         }
     }
 
-    Value rawValue(int i) {
-        sqlite3_stmt* s = stmt_.get();
-        switch (sqlite3_column_type(s, i)) {
-        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(s, i)));
-        case SQLITE_FLOAT: return Value(sqlite3_column_double(s, i));
+    Value rawValue(int i) { return valueOf(sqlite3_column_value(stmt_.get(), i)); }
+
+    static Value valueOf(sqlite3_value* v) {
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
         case SQLITE_TEXT: {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-            return Value(std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s, i))));
+            const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return Value(std::string(t, static_cast<std::size_t>(sqlite3_value_bytes(v))));
         }
         case SQLITE_BLOB: {
-            const auto* b = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, i));
-            return Value(Blob(b, b + sqlite3_column_bytes(s, i)));
+            const auto* b = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+            return Value(Blob(b, b + sqlite3_value_bytes(v)));
         }
         default: return Value();
         }
@@ -326,22 +319,22 @@ private:
         sqlite3_stmt* s = stmt_.get();
         row.resize(cols_.size());
         for (std::size_t i = 0; i < cols_.size(); ++i) {
-            const int ci = static_cast<int>(i);
-            const int st = sqlite3_column_type(s, ci);
+            // One value handle per column: the column_* calls each repeat
+            // their checks, the value_* calls do not.
+            sqlite3_value* v = sqlite3_column_value(s, static_cast<int>(i));
+            const int st = sqlite3_value_type(v);
             switch (cols_[i].type) {
             case FieldType::Float:
                 if (st == SQLITE_INTEGER || st == SQLITE_FLOAT) {
-                    row[i] = Value(sqlite3_column_double(s, ci));
+                    row[i] = Value(sqlite3_value_double(v));
                     continue;
                 }
                 break;
             case FieldType::DateTime:
                 if (st == SQLITE_TEXT) {
-                    bool ok = false;
-                    Value d = dateValue(reinterpret_cast<const char*>(sqlite3_column_text(s, ci)),
-                                        sqlite3_column_bytes(s, ci), ok);
-                    if (ok) {
-                        row[i] = std::move(d);
+                    double days = 0;
+                    if (storageDateDays(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), days)) {
+                        row[i] = Value(DateTime(days));
                         continue;
                     }
                 }
@@ -349,7 +342,7 @@ private:
             default:
                 break;
             }
-            row[i] = rawValue(ci);
+            row[i] = valueOf(v);
         }
     }
 
@@ -402,7 +395,9 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
     const bool memory = path == ":memory:";
     if (path.empty() || (!memory && !std::filesystem::exists(path)))
         throw Error("ORA-12154: TNS:could not resolve the connect identifier specified");
-    int flags = SQLITE_OPEN_READWRITE | (memory ? SQLITE_OPEN_CREATE : 0);
+    // A connection serves one thread at a time (the layer has no threads),
+    // so SQLite's per-call locking is left out.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &core_->db, flags, nullptr) != SQLITE_OK) {
         const std::string m = core_->db ? sqlite3_errmsg(core_->db) : "out of memory";
         throw Error("ORA-12154: TNS:could not resolve the connect identifier specified (" + m + ")");
