@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -129,9 +130,11 @@ void Application::adopt(Form* form) {
 }
 
 void Application::freeForms() {
-    const auto kids = window_->children();
-    for (QObject* o : kids)
-        if (auto* f = dynamic_cast<Form*>(o)) f->free();
+    // A form's OnDestroy may free others: hold guarded pointers.
+    std::vector<QPointer<QObject>> kids;
+    for (QObject* o : window_->children()) kids.emplace_back(o);
+    for (const auto& o : kids)
+        if (auto* f = dynamic_cast<Form*>(o.data())) f->free();
 }
 
 void Application::release(Form* form) { form->release(); }

@@ -45,6 +45,8 @@ public:
     MouseEvent onMouseDown;
 
     PopupMenu* popupMenu = nullptr;
+    // A number free for the form's own use.
+    int tag = 0;
 
     void setBounds(int x, int y, int width, int height);
     void setAlign(Align align);
@@ -52,7 +54,7 @@ public:
     void setHint(const std::string& hint);
     std::string hint() const;
     // Tab stop: whether Tab and Enter-to-next reach the control.
-    void setTabStop(bool on);
+    virtual void setTabStop(bool on);
     bool focused() const;
     // The form the control sits on (nullptr while it sits on none).
     Form* form() const;

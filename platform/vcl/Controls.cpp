@@ -204,7 +204,7 @@ void RadioGroup::setItems(const std::vector<std::string>& items, int columns) {
     const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         auto* b = new QRadioButton(q(items[static_cast<std::size_t>(i)]), this);
-        b->setFocusPolicy(focusPolicy() == Qt::NoFocus ? Qt::ClickFocus : Qt::StrongFocus);
+        b->setFocusPolicy(tabStop_ ? Qt::StrongFocus : Qt::ClickFocus);
         grid->addWidget(b, i % rows, i / rows);
         QObject::connect(b, &QAbstractButton::toggled, this, [this](bool on) {
             if (!on) return;
@@ -215,6 +215,11 @@ void RadioGroup::setItems(const std::vector<std::string>& items, int columns) {
         });
         buttons_.push_back(b);
     }
+}
+
+void RadioGroup::setTabStop(bool on) {
+    tabStop_ = on;
+    for (QRadioButton* b : buttons_) b->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 int RadioGroup::itemIndex() const {
@@ -259,6 +264,90 @@ void ComboBox::setItemIndex(int index) {
     settingByCode_ = true;
     setCurrentIndex(index);
     settingByCode_ = false;
+}
+
+// ------------------------------------------------------------------ Image --
+
+Image::Image(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setFocusPolicy(Qt::NoFocus);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Image::setPicture(const QPixmap& picture, bool stretch) {
+    setScaledContents(stretch);
+    setPixmap(picture);
+}
+
+// --------------------------------------------------------- LookupComboBox --
+
+LookupComboBox::LookupComboBox(QWidget* parent, const std::string& name) : Widget(parent, name) {
+    setEditable(false);
+    setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (settingByCode_) return;
+        application().dispatch([&] {
+            if (query_ && query_->active() && index >= 0 && index < query_->recordCount()) query_->moveTo(index);
+            if (onChange) onChange(this);
+        });
+    });
+}
+
+void LookupComboBox::setListSource(db::Query* query, const std::string& keyField, const std::string& listField) {
+    query_ = query;
+    keyField_ = keyField;
+    listField_ = listField;
+    refresh();
+}
+
+void LookupComboBox::refresh() {
+    const db::Value chosen = keyValue();
+    settingByCode_ = true;
+    clear();
+    keys_.clear();
+    if (query_ && query_->active()) {
+        const db::Query::Bookmark at = query_->bookmark();
+        const int key = query_->fieldByName(keyField_).index();
+        const int list = query_->fieldByName(listField_).index();
+        for (int row = 0; row < query_->recordCount(); ++row) {
+            keys_.push_back(query_->valueAt(row, key));
+            addItem(q(query_->valueAt(row, list).asText()));
+        }
+        if (!query_->isEmpty()) query_->gotoBookmark(at);
+    }
+    setCurrentIndex(-1);
+    settingByCode_ = false;
+    if (!chosen.isNull()) setKeyValue(chosen);
+}
+
+db::Value LookupComboBox::keyValue() const {
+    const int i = currentIndex();
+    if (i < 0 || i >= static_cast<int>(keys_.size())) return {};
+    return keys_[static_cast<std::size_t>(i)];
+}
+
+void LookupComboBox::setKeyValue(const db::Value& key) {
+    int found = -1;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        // Keys compare by value, so an integer key finds a float 0 and back.
+        const db::Value& k = keys_[i];
+        const bool same = k == key || (!k.isNull() && !key.isNull() && k.kind() != db::ValueKind::Text &&
+                                       key.kind() != db::ValueKind::Text && k.asFloat() == key.asFloat());
+        if (same) {
+            found = static_cast<int>(i);
+            break;
+        }
+    }
+    settingByCode_ = true;
+    setCurrentIndex(found);
+    settingByCode_ = false;
+    if (found >= 0 && query_ && query_->active() && found < query_->recordCount()) query_->moveTo(found);
+}
+
+void LookupComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    application().dispatch([&] {
+        if (onCloseUp) onCloseUp(this);
+    });
 }
 
 // --------------------------------------------------------------- DateEdit --

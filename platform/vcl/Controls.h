@@ -18,6 +18,7 @@
 #include <QIcon>
 
 #include "db/DateTime.h"
+#include "db/Query.h"
 #include "vcl/Control.h"
 
 namespace vcl {
@@ -115,10 +116,13 @@ public:
     int itemIndex() const;
     void setItemIndex(int index);
     int count() const { return static_cast<int>(buttons_.size()); }
+    // Whether Tab and Enter reach the items.
+    void setTabStop(bool on) override;
     NotifyEvent onChange;
 
 private:
     std::vector<QRadioButton*> buttons_;
+    bool tabStop_ = true;
 };
 
 // A drop-down list (not editable). Setting itemIndex from code raises no
@@ -133,6 +137,38 @@ public:
     NotifyEvent onChange;
 
 private:
+    bool settingByCode_ = false;
+};
+
+// A picture (stretched to the control when asked, else at its top left).
+class Image : public Widget<QLabel> {
+public:
+    explicit Image(QWidget* parent, const std::string& name = {});
+    void setPicture(const QPixmap& picture, bool stretch = false);
+};
+
+// A drop-down list over the rows of a query: shows one column, keys on
+// another. Choosing an entry (or setting a key) moves the query to its row.
+class LookupComboBox : public Widget<QComboBox> {
+public:
+    explicit LookupComboBox(QWidget* parent, const std::string& name = {});
+    // Reads the query's rows (open it first); the entry chosen stays chosen
+    // when its key is still there.
+    void setListSource(db::Query* query, const std::string& keyField, const std::string& listField);
+    void refresh();
+    // The chosen row's key; null when nothing is chosen.
+    db::Value keyValue() const;
+    // Chooses the row with this key (nothing when there is none); no event.
+    void setKeyValue(const db::Value& key);
+    // The list closed after the person chose an entry.
+    NotifyEvent onCloseUp;
+    NotifyEvent onChange;
+    void hidePopup() override;
+
+private:
+    db::Query* query_ = nullptr;
+    std::string keyField_, listField_;
+    std::vector<db::Value> keys_;
     bool settingByCode_ = false;
 };
 

@@ -107,12 +107,19 @@ void Form::closeForm() {
     bool canClose = true;
     if (onCloseQuery) onCloseQuery(this, canClose);
     if (!canClose) return;
+    CloseAction action = CloseAction::Hide;
+    if (onClose) onClose(this, action);
+    if (action == CloseAction::None) return;
     if (modal_) {
         if (modalResult_ == ModalResult::None) setModalResult(ModalResult::Cancel);
         if (!loop_) hide();
         return;
     }
-    hide();
+    switch (action) {
+    case CloseAction::Free: release(); break;
+    case CloseAction::Minimize: showMinimized(); break;
+    default: hide(); break;
+    }
 }
 
 void Form::created() {

@@ -14,6 +14,9 @@
 namespace vcl {
 
 enum class BorderStyle { Single, Sizeable, None, Dialog };
+// What closing does with the window: hide it (the default), free it once
+// pending messages are handled, minimise it, or nothing.
+enum class CloseAction { None, Hide, Free, Minimize };
 
 class Form : public Widget<QWidget> {
 public:
@@ -24,6 +27,7 @@ public:
     NotifyEvent onCreate, onShow, onDestroy;
     // canClose starts true; a handler may refuse the close.
     std::function<void(QObject* sender, bool& canClose)> onCloseQuery;
+    std::function<void(QObject* sender, CloseAction& action)> onClose;
     // The form sees keys before the focused control (OnKeyDown, OnKeyPress).
     bool keyPreview = false;
 
@@ -48,7 +52,8 @@ public:
     ModalResult modalResult() const { return modalResult_; }
     // A result other than None ends a modal display.
     void setModalResult(ModalResult r);
-    // The ordinary close: OnCloseQuery, then hidden (Cancel when modal).
+    // The ordinary close: OnCloseQuery, then OnClose; a modal display ends
+    // (Cancel unless a result was set), else the close action applies.
     void closeForm();
 
     // Runs OnCreate once.

@@ -104,6 +104,38 @@ void TNumEdit::keyPress(char16_t& key) {
     key = r.key;
 }
 
+void TNumEdit::keyPressEvent(QKeyEvent* e) {
+    qtKeyPress(e, [this](QKeyEvent* ev) { nativeKey(ev); });
+}
+
+bool TNumEdit::textFits() const {
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
+    return fontMetrics().horizontalAdvance(text()) <= r.width() - 4;  // the edit's own 2-pixel margins
+}
+
+// The edit does not scroll sideways: a key that would push the text past the
+// visible width is refused, as the platform's edit does.
+void TNumEdit::nativeKey(QKeyEvent* e) {
+    const QString before = text();
+    const int caret = cursorPosition();
+    {
+        const QSignalBlocker quiet(this);
+        QLineEdit::keyPressEvent(e);
+    }
+    const QString after = text();
+    if (after == before) return;
+    if (after.size() > before.size() && !textFits()) {
+        const QSignalBlocker quiet(this);
+        setText(before);
+        setCursorPosition(caret);
+        vcl::beep();
+        return;
+    }
+    Q_EMIT textChanged(after);
+}
+
 void TNumEdit::focusInEvent(QFocusEvent* e) {
     focusByClick_ = e->reason() == Qt::MouseFocusReason;
     Widget::focusInEvent(e);

@@ -43,12 +43,15 @@ public:
     void keyPress(char16_t& key) override;
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
     bool rangeOk() const;
+    bool textFits() const;
+    void nativeKey(QKeyEvent* e);
     void selectAllIfFocused();
 
     TAlignment FAlignment = taRightJustify;

@@ -238,6 +238,7 @@ TEST_F(Vcl, DateEditKnowsWhenItIsEmpty) {
 #include "RowsDriver.h"
 #include "db/Database.h"
 #include "vcl/DBGrid.h"
+#include <QRadioButton>
 
 namespace {
 
@@ -313,6 +314,59 @@ TEST_F(Grid, TitleClicksAndDoubleClicksReachTheirHandlers) {
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(doubles, 1);
     EXPECT_EQ(query->recNo(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Grid, LookupComboShowsOneColumnAndKeysOnAnother) {
+    query->open();
+    auto* combo = new vcl::LookupComboBox(form.get(), "cbxEmpresa");
+    combo->setListSource(query.get(), "CODIGO", "Descrição");
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("Trinta"));
+    EXPECT_TRUE(combo->keyValue().isNull());
+    combo->setKeyValue(db::Value(30.0));
+    EXPECT_EQ(combo->keyValue(), db::Value(30));
+    EXPECT_EQ(query->recNo(), 3);
+    combo->setKeyValue(db::Value(99));  // no such key: nothing chosen
+    EXPECT_TRUE(combo->keyValue().isNull());
+    int closeUps = 0;
+    combo->onCloseUp = [&](QObject*) { ++closeUps; };
+    combo->setCurrentIndex(0);  // as the person's choice
+    combo->hidePopup();
+    EXPECT_EQ(closeUps, 1);
+    EXPECT_EQ(query->recNo(), 1);
+}
+
+TEST_F(Vcl, CloseQueryMayRefuseAndOnCloseMayFreeTheForm) {
+    auto* f = vcl::application().createForm<vcl::Form>();
+    QPointer<QWidget> alive(f);
+    bool allow = false;
+    f->onCloseQuery = [&](QObject*, bool& canClose) { canClose = allow; };
+    f->onClose = [](QObject*, vcl::CloseAction& action) { action = vcl::CloseAction::Free; };
+    f->showForm();
+    f->closeForm();
+    EXPECT_TRUE(f->isVisible());
+    allow = true;
+    f->closeForm();
+    vcl::application().processMessages();
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(Vcl, RadioGroupsWithoutTabStopAreSkippedByTab) {
+    auto* rg = new vcl::RadioGroup(panel, "rgPeriodo");
+    rg->setItems({"Emissão", "Baixa"}, 2);
+    rg->setBounds(120, 10, 150, 40);
+    rg->setItemIndex(1);
+    EXPECT_EQ(rg->itemIndex(), 1);
+    rg->setTabStop(false);
+    rg->show();
+    QWidget::setTabOrder(a, rg->findChildren<QRadioButton*>()[0]);
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Tab);
+    EXPECT_FALSE(rg->isAncestorOf(QApplication::focusWidget()));
 }
 
 }  // namespace

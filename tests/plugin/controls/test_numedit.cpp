@@ -284,3 +284,19 @@ TEST_F(NumEditTest, UnfocusedTextFollowsTheAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NumEditTest, TheFieldTakesNoMoreDigitsThanItsWidthShows) {
+    num->setDecimals(0);
+    num->setBounds(10, 10, 34, 24);  // the preview's page field
+    num->setFocus();
+    type("1234567890");
+    const int kept = static_cast<int>(num->text().size());
+    EXPECT_GE(kept, 2);
+    EXPECT_LT(kept, 10);
+    EXPECT_EQ(script.beeps, 10 - kept);
+    EXPECT_EQ(num->text().toStdString(), std::string("1234567890").substr(0, static_cast<std::size_t>(kept)));
+}
+
+}  // namespace
