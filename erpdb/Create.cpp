@@ -64,6 +64,12 @@ void fill(const std::string& tmp, const CreateOptions& options, GeneratorCounts&
             sqlite3_finalize(st);
             if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
         }
+        // A half-built set is thrown away, never repaired: no journal, no
+        // syncing until the files are complete.
+        for (const std::string& s : schemaNames()) {
+            execScript(db, "PRAGMA " + s + ".synchronous = OFF; PRAGMA " + s + ".journal_mode = MEMORY");
+        }
+        execScript(db, "PRAGMA main.synchronous = OFF; PRAGMA main.journal_mode = MEMORY");
         installSchema(db);
         {
             sqlite3_stmt* st = nullptr;
@@ -75,7 +81,7 @@ void fill(const std::string& tmp, const CreateOptions& options, GeneratorCounts&
             sqlite3_finalize(st);
             if (rc != SQLITE_DONE) throw std::runtime_error("cannot record the role TALMO_USER");
         }
-        counts = generate(db, options.data);
+        if (options.withData) counts = generate(db, options.data);
     } catch (...) {
         sqlite3_close(db);
         throw;

@@ -14,6 +14,8 @@ struct CreateOptions {
     // The password of the role TALMO_USER (stored in the catalog the driver
     // checks SET ROLE against). Empty: a random one nobody knows.
     std::string rolePassword;
+    // False: the schema alone, for fixtures that bring their own rows.
+    bool withData = true;
 };
 
 // Throws std::runtime_error with a message for people (names the path,

@@ -505,8 +505,8 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
                     if (code == 1) ins.t(5, "5"); else ins.t(5, std::to_string(amount));
                     ins.run();
                     if (code == 11 || code == 12) fullRebate = amount * 100;
-                    if (rng.chance(0.2)) {  // a change of due date rides along now and then
-                        ins.i(1, ++instruction).i(2, title).i(3, 3).day(4, when).t(5, days::text(due + 10).substr(0, 10)).run();
+                    if (rng.chance(0.2)) {  // a due date put off by some days rides along now and then
+                        ins.i(1, ++instruction).i(2, title).i(3, 3).day(4, when).t(5, std::to_string(rng.range(5, 30))).run();
                     }
                 }
 

@@ -230,7 +230,8 @@ const std::vector<Table>& tables() {
           {"SEQUENCIAL_TITULO_RECEBER", "NUMBER", "NOT NULL"},
           {"CODIGO_INSTRUCAO", "NUMBER", "NOT NULL"},
           {"DATA", "DATE", "NOT NULL"},
-          // The amount of a rebate, as plain digits with an optional '.' decimal point.
+          // Always a number, read with TO_NUMBER: the amount of a rebate, or the
+          // days of a protest or of a postponement.
           {"COMPLEMENTO", "VARCHAR2(100)"}}},
         {"TALMO_FIN", "RELACIONAMENTO_TITULO_RECEBER",
          {{"SEQUENCIAL_TITULO_RECEBER", "NUMBER", "NOT NULL"}, {"SEQUENCIAL_NOTA_SAIDA", "NUMBER", "NOT NULL"}},
