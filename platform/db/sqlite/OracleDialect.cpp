@@ -200,6 +200,7 @@ private:
     const DialectCatalog& cat_;
     std::size_t p_ = 0;
     int depth_ = 0;
+    bool allowStar_ = false;  // t.* is read only as a whole select item
     std::vector<std::string> params_;
 };
 
@@ -331,8 +332,23 @@ std::string Parser::parseSelectCore() {
 
 std::string Parser::parseSelectItem() {
     const std::size_t begin = p_;
+    if (acceptOp("*")) return "*";
+    // name[.name].* : every column of one table
+    {
+        std::size_t k = 0;
+        while (peek(k) && (peek(k)->kind == TokenKind::Ident || peek(k)->kind == TokenKind::QuotedIdent) &&
+               peekOp(".", k + 1))
+            k += 2;
+        if (k > 0 && peekOp("*", k)) {
+            allowStar_ = true;
+            Ex e = parseChain();
+            allowStar_ = false;
+            if (!e.star) fail("ORA-00936: missing expression");
+            return e.sql;
+        }
+    }
     Ex e = parseExpr();
-    if (e.star) return e.sql;
+    if (e.star) fail("ORA-00936: missing expression");
     const std::size_t end = p_;
     std::string heading;
     const bool hasAs = acceptKw("AS");
@@ -946,12 +962,6 @@ Ex Parser::parsePrimary() {
             e.column = false;
             return e;
         }
-        if (t->isOp("*")) {
-            ++p_;
-            Ex e{"*", Ty::Unknown};
-            e.star = true;
-            return e;
-        }
         fail("ORA-00936: missing expression");
     case TokenKind::Ident:
     case TokenKind::QuotedIdent:
@@ -1021,6 +1031,7 @@ Ex Parser::parseChain() {
     while (peekOp(".")) {
         const Token* n = peek(1);
         if (n && n->isOp("*")) {
+            if (!allowStar_) failAt("ORA-00936: missing expression", p_ + 1);
             p_ += 2;
             star = true;
             break;
@@ -1289,6 +1300,9 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
 }  // namespace
 
 Translation translate(std::string_view sql, const DialectCatalog& catalog) {
+    // A NUL byte ends the text for SQLite, also inside a literal.
+    if (const std::size_t nul = sql.find('\0'); nul != std::string_view::npos)
+        throw Error("ORA-00911: invalid character at " + db::sql::describePlace(sql, nul));
     std::vector<Token> all = db::sql::tokenize(sql);
     std::vector<Token> significant;
     significant.reserve(all.size());

@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unbalanced_quote", "SELECT 'abc FROM DUAL", {}, 1756, "line 1, column 8"},
         BadCase{"unbalanced_comment", "SELECT 1 X FROM DUAL\n/* sem fim", {}, 1742, "line 2, column 1"},
         BadCase{"nul_byte", std::string("SELECT 1 X\0 FROM DUAL", 21), {}, 911, "line 1, column 11"},
+        BadCase{"nul_byte_in_literal", std::string("SELECT 'a\0b' X FROM DUAL", 24), {}, 911, "line 1, column 10"},
         BadCase{"unknown_function", "SELECT FOO(1) X FROM DUAL", {}, 904, "FOO"},
         BadCase{"unknown_package_function", "SELECT TALMO.PKG.NADA(1) X FROM DUAL", {}, 904, "TALMO.PKG.NADA"},
         BadCase{"unknown_table", "SELECT * FROM TALMO.NADA", {}, 942, nullptr},

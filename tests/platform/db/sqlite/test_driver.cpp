@@ -183,3 +183,22 @@ TEST(SqliteDriver, MissingDatabaseIsAConnectError) {
 
 }  // namespace
 }  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+TEST_F(SqliteFixture, ServerCodeIsLoadedFromTheLibraryFolder) {
+    raw("INSERT INTO main.ORA_SERVER_CODE VALUES ('liberp_test_server_code.so')");
+    conn_ = connect();
+    EXPECT_EQ(scalar("SELECT TESTE.PKG.RESPOSTA R FROM DUAL"), db::Value(42.0));
+    raw("INSERT INTO main.ORA_SERVER_CODE VALUES ('liberp_nao_existe.so')");
+    try {
+        connect();
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.oraCode(), 6508);
+    }
+}
+
+}  // namespace
+}  // namespace dbtest
