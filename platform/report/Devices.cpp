@@ -34,13 +34,14 @@ QPageLayout layoutOf(const PageSetup& ps) {
 // out once to count its pages and once more to draw them.
 void streamPages(Report& r, const std::function<void(const Document&, const Page&, std::optional<int>)>& draw) {
     std::optional<int> total;
+    const db::DateTime now = db::DateTime::now();
     if (printsPageCount(r)) {
-        Document counting(r);
+        Document counting(r, now);
         counting.setPageSink([](const Page&) {});
         counting.finish();
         total = counting.pageCount();
     }
-    Document doc(r);
+    Document doc(r, now);
     doc.setPageSink([&](const Page& p) { draw(doc, p, total); });
     doc.finish();
 }

@@ -52,8 +52,7 @@ struct Run {
 
 class Generator {
 public:
-    explicit Generator(Document& doc) : doc_(doc) {
-        printTime_ = doc.report_.printDateTime.value_or(db::DateTime::now());
+    Generator(Document& doc, db::DateTime printTime) : doc_(doc), printTime_(printTime) {
         stack_.push_back(makeRun(&doc.report_));
     }
 
@@ -261,7 +260,7 @@ private:
         footerTop_ = ps.pageHeight() - ps.marginBottom - (f.visible ? f.height : 0.0);
         if (doc_.report_.outlinePages)
             doc_.outline_.push_back({QStringLiteral("Página %1").arg(current_.number), current_.number, 0, true});
-        placeBand(r, r.rep->pageHeader, true);
+        placeBand(r, r.rep->pageHeader);
         bodyTop_ = y_;
     }
 
@@ -292,7 +291,8 @@ private:
             if (e->visible && e->kind() == ElementKind::Subreport) r.pending.push_back(static_cast<Subreport*>(e.get()));
     }
 
-    void placeBand(Run& r, Band& b, bool) {
+    // The page header: always at the top of its page, whatever its height.
+    void placeBand(Run& r, Band& b) {
         if (b.beforePrint) b.beforePrint(b);
         if (!b.visible) return;
         const double h = measure(*r.rep, b);
@@ -517,7 +517,9 @@ private:
     std::vector<std::pair<PictureKey, int>> pictureIndex_;
 };
 
-Document::Document(Report& r) : report_(r), gen_(std::make_unique<Generator>(*this)) {}
+Document::Document(Report& r, std::optional<db::DateTime> printTime)
+    : report_(r),
+      gen_(std::make_unique<Generator>(*this, r.printDateTime.value_or(printTime.value_or(db::DateTime::now())))) {}
 Document::~Document() = default;
 
 void Document::setPageSink(std::function<void(const Page&)> sink) { sink_ = std::move(sink); }
@@ -528,26 +530,37 @@ void Document::emitPage(Page&& p) {
     else pages_.push_back(std::move(p));
 }
 
-bool Document::finished() const { return gen_->done(); }
+bool Document::finished() const { return failed_ || gen_->done(); }
+
+// A failure leaves the generator halfway through a page: the document keeps
+// the pages it has and lays out nothing more.
+void Document::step() {
+    try {
+        gen_->step();
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
+}
 
 bool Document::ensurePage(int n) {
-    while (emitted_ < n && !gen_->done()) gen_->step();
+    while (emitted_ < n && !finished()) step();
     return emitted_ >= n;
 }
 
 void Document::finish() {
-    while (!gen_->done()) gen_->step();
+    while (!finished()) step();
 }
 
 bool Document::advance(int budget) {
-    for (int i = 0; i < budget && !gen_->done(); ++i) gen_->step();
-    return gen_->done();
+    for (int i = 0; i < budget && !finished(); ++i) step();
+    return finished();
 }
 
 int Document::pageCount() const { return emitted_; }
 
 std::optional<int> Document::totalPages() const {
-    if (!gen_->done()) return std::nullopt;
+    if (failed_ || !gen_->done()) return std::nullopt;
     return emitted_;
 }
 

@@ -21,9 +21,11 @@ class Generator;
 
 class Document {
 public:
-    // Starts a generation of `r`: runs its before-print event and opens its
-    // pipeline. Nothing is laid out yet.
-    explicit Document(Report& r);
+    // A generation of `r`. Nothing is laid out yet: the report's before-print
+    // event runs and its pipeline opens with the first page. `printTime` is the
+    // moment printed when the report fixes none (so that the passes of one
+    // output agree); unset: the clock at creation.
+    explicit Document(Report& r, std::optional<db::DateTime> printTime = std::nullopt);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -37,10 +39,13 @@ public:
     void finish();
     // Lays out at most `budget` more records; true when the report is done.
     bool advance(int budget);
+    // Laid out to the end, or stopped by a failure.
     bool finished() const;
+    // A step of layout failed (the error went to the caller of that step).
+    bool failed() const { return failed_; }
 
     int pageCount() const;           // pages laid out so far
-    std::optional<int> totalPages() const;  // known when finished
+    std::optional<int> totalPages() const;  // known when laid out to the end
     const Page& page(int n) const;   // 1-based; must have been laid out
 
     const FontTable& fonts() const { return fonts_; }
@@ -57,6 +62,7 @@ public:
 private:
     friend class Generator;
     void emitPage(Page&& p);
+    void step();
 
     Report& report_;
     FontTable fonts_;
@@ -65,6 +71,7 @@ private:
     std::vector<Page> pages_;
     int emitted_ = 0;
     bool usesPageCount_ = false;
+    bool failed_ = false;
     std::function<void(const Page&)> sink_;
     std::unique_ptr<Generator> gen_;
 };

@@ -28,35 +28,35 @@ void paintPage(QPainter& p, const Document& doc, const Page& page, const PaintOp
     p.save();
     if (opt.paperBackground) p.fillRect(QRectF(0, 0, page.width * sx, page.height * sy), Qt::white);
     const FontTable& fonts = doc.fonts();
+    // Font and pen change only when they differ from the item before: a page
+    // is mostly runs of one font, and switching costs more than drawing.
     int currentFont = -1;
     QRgb currentColor = 0;
-    auto useFont = [&](std::uint16_t f) {
-        if (currentFont == f) return;
-        currentFont = f;
-        p.setFont(fonts.font(f));
+    bool penIsText = false;
+    auto prepareText = [&](std::uint16_t f) {
+        if (currentFont != f) {
+            p.setFont(fonts.font(f));
+            currentFont = f;
+        }
         const QRgb c = fonts.spec(f).color;
-        if (c != currentColor || currentFont < 0) {
-            currentColor = c;
+        if (!penIsText || c != currentColor) {
             p.setPen(QColor::fromRgba(c));
+            currentColor = c;
+            penIsText = true;
         }
     };
-    p.setPen(Qt::black);
-    currentColor = QColor(Qt::black).rgba();
-    bool penIsText = true;
 
     for (const Item& it : page.items) {
         switch (it.kind) {
         case Item::Text: {
-            if (!penIsText) { p.setPen(QColor::fromRgba(currentColor)); penIsText = true; }
-            useFont(it.font);
+            prepareText(it.font);
             p.drawText(rect(it), alignFlags(it), page.textOf(it).toString());
             break;
         }
         case Item::PageNumber:
         case Item::PageCount:
         case Item::PageNofM: {
-            if (!penIsText) { p.setPen(QColor::fromRgba(currentColor)); penIsText = true; }
-            useFont(it.font);
+            prepareText(it.font);
             p.drawText(rect(it), alignFlags(it), pageText(it, page.textOf(it), page.number, opt.totalPages));
             break;
         }

@@ -1,5 +1,7 @@
 #include "report/Viewer.h"
 
+#include <utility>
+
 #include <QAbstractListModel>
 #include <QCache>
 #include <QHeaderView>
@@ -189,6 +191,7 @@ bool Viewer::generating() const { return doc_ && !doc_->finished(); }
 
 void Viewer::setReport(Report* r) {
     timer_->stop();
+    generationError_ = nullptr;
     report_ = r;
     thumbModel_->clear();
     doc_.reset();
@@ -225,10 +228,13 @@ void Viewer::continueGeneration() {
     try {
         doc_->advance(kRecordsPerSlice);
     } catch (...) {
-        // A failure after the first page leaves what was laid out; the report
-        // itself is at fault and the caller sees it at the next navigation.
+        // A failure after the first page leaves what was laid out; the
+        // window around the viewer reports it.
         timer_->stop();
-        setStatus(tr("Falha ao gerar o relatório"));
+        generationError_ = std::current_exception();
+        syncOutline();
+        updateStatus();
+        emit generationFailed();
         return;
     }
     syncOutline();
@@ -363,9 +369,13 @@ void Viewer::setStatus(const QString& s) {
     emit statusChanged();
 }
 
+std::exception_ptr Viewer::takeGenerationError() { return std::exchange(generationError_, nullptr); }
+
 void Viewer::updateStatus() {
     if (!doc_ || page_ < 1) return;
-    if (auto total = doc_->totalPages())
+    if (doc_->failed())
+        setStatus(tr("Página %1 de %2 (geração interrompida por um erro)").arg(page_).arg(doc_->pageCount()));
+    else if (auto total = doc_->totalPages())
         setStatus(tr("Página %1 de %2").arg(page_).arg(*total));
     else
         setStatus(tr("Página %1 - gerando as páginas seguintes (%2 prontas)").arg(page_).arg(doc_->pageCount()));

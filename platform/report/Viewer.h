@@ -7,6 +7,7 @@
 // shown at once, the rest is laid out in small slices from the event loop,
 // and the page count fills in when the last page is known. The viewer never
 // takes the keyboard focus; the window around it drives it.
+#include <exception>
 #include <memory>
 
 #include <QAbstractScrollArea>
@@ -82,9 +83,16 @@ public:
     // print dialog goes through the print dialog hook (Devices.h).
     bool print();
 
+    // The error that stopped the generation in the background (after the
+    // first page); taking it clears it.
+    std::exception_ptr takeGenerationError();
+
 signals:
     void pageChanged();
     void statusChanged();
+    // Generation in the background failed: the pages laid out stay; the
+    // window should report takeGenerationError().
+    void generationFailed();
 
 private:
     friend class PageView;
@@ -107,6 +115,7 @@ private:
     int deadSpace_ = 30;
     QColor pageColor_ = Qt::white;
     QString status_;
+    std::exception_ptr generationError_;
     std::size_t outlineSynced_ = 0;
     QImage cache_;
     int cachePage_ = 0, cacheDpi_ = 0;

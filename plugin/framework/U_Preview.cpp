@@ -168,6 +168,13 @@ TF_Preview::TF_Preview(QWidget* owner) : vcl::Form(owner) {
     Sair1->onClick = [this](QObject* s) { Sair1Click(s); };
     QObject::connect(ppViewer1, &report::Viewer::pageChanged, this,
                      [this] { vcl::dispatch([&] { ppViewer1PageChange(ppViewer1); }); });
+    // A failure of the generation that goes on in the background reaches the
+    // library's error handling like any other; the pages laid out stay.
+    QObject::connect(ppViewer1, &report::Viewer::generationFailed, this, [this] {
+        vcl::dispatch([&] {
+            if (auto e = ppViewer1->takeGenerationError()) std::rethrow_exception(e);
+        });
+    });
     QObject::connect(ppViewer1, &report::Viewer::statusChanged, this,
                      [this] { vcl::dispatch([&] { ppViewer1StatusChange(ppViewer1); }); });
 }

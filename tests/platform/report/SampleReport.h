@@ -3,6 +3,7 @@
 // a check box, a picture, a subreport and "page N of M". Small enough that
 // every figure can be checked by hand.
 #include <memory>
+#include <stdexcept>
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,19 @@ struct Sample {
 std::unique_ptr<Sample> makeSample(double detailHeight = 5.0);
 // A landscape report of `wide` rows: 21 right-aligned columns a line.
 std::unique_ptr<report::Report> makeWide(report::DataPipeline& data, int columns);
+
+// Rows that fail from `failAt` on, as a server error would stop a cursor.
+class FailingPipeline : public report::MemoryPipeline {
+public:
+    FailingPipeline(report::MemoryPipeline&& rows, int failAt) : MemoryPipeline(std::move(rows)), failAt_(failAt) {}
+    void next() override {
+        MemoryPipeline::next();
+        if (position() >= failAt_) throw std::runtime_error("ORA-01013: operação cancelada");
+    }
+
+private:
+    int failAt_;
+};
 
 // The texts of a laid-out page in order (page texts resolved with `total`).
 QStringList pageTexts(const report::Document& doc, int page);

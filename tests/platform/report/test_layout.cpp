@@ -203,4 +203,18 @@ TEST_F(Layout, EmptyReportStillPrintsHeaderSummaryAndFooter) {
     EXPECT_TRUE(texts.contains("Página 1 de 1"));
 }
 
+TEST_F(Layout, AFailureStopsTheDocumentAndKeepsItsPages) {
+    sample::FailingPipeline data(std::move(*sample::wide(400, 21)), 130);
+    auto r = sample::makeWide(data, 21);
+    Document doc(*r);
+    ASSERT_TRUE(doc.ensurePage(2));
+    EXPECT_THROW(doc.finish(), std::runtime_error);
+    EXPECT_TRUE(doc.failed());
+    EXPECT_TRUE(doc.finished());
+    EXPECT_EQ(doc.totalPages(), std::nullopt);
+    EXPECT_EQ(doc.pageCount(), 3);
+    EXPECT_FALSE(doc.ensurePage(4)) << "nothing more is laid out, and nothing throws again";
+    EXPECT_TRUE(sample::pageTexts(doc, 3).contains("Página 3 de ?"));
+}
+
 }  // namespace

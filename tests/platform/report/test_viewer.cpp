@@ -148,4 +148,21 @@ TEST_F(ViewerTest, FailedGenerationLeavesTheViewerEmptyAndCanRetry) {
     EXPECT_EQ(viewer.absolutePageNo(), 1);
 }
 
+TEST_F(ViewerTest, BackgroundFailureIsReportedAndThePagesStay) {
+    sample::FailingPipeline failing(std::move(*sample::wide(4000, 21)), 200);
+    auto r = sample::makeWide(failing, 21);
+    viewer.setReport(r.get());
+    QSignalSpy failed(&viewer, &Viewer::generationFailed);
+    viewer.printToDevices();
+    finishGeneration();
+    ASSERT_EQ(failed.count(), 1);
+    std::exception_ptr e = viewer.takeGenerationError();
+    ASSERT_TRUE(e);
+    EXPECT_THROW(std::rethrow_exception(e), std::runtime_error);
+    EXPECT_FALSE(viewer.takeGenerationError());
+    viewer.lastPage();
+    EXPECT_EQ(viewer.absolutePageNo(), 4) << "the page being laid out when it failed is left out";
+    EXPECT_EQ(viewer.statusText(), "Página 4 de 4 (geração interrompida por um erro)");
+}
+
 }  // namespace

@@ -234,6 +234,26 @@ TEST_F(Preview, FailedGenerationIsTriedAgainAtTheNextFocus) {
     });
 }
 
+TEST_F(Preview, FailureAfterTheFirstPageReachesTheErrorHandling) {
+    // Rows that stop with a server error halfway through the report.
+    struct Failing : report::MemoryPipeline {
+        explicit Failing(MemoryPipeline&& rows) : MemoryPipeline(std::move(rows)) {}
+        void next() override {
+            MemoryPipeline::next();
+            if (position() >= 100) throw std::runtime_error("ORA-01013: operação cancelada");
+        }
+    } failing(std::move(sample.data));
+    sample.r.pipeline = &failing;
+    withPreview([&](TF_Preview& p) {
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 1);
+        while (p.ppViewer1->generating()) QApplication::processEvents();
+        EXPECT_EQ(errors, std::vector<std::string>{"ORA-01013: operação cancelada"});
+        EXPECT_TRUE(p.isVisible());
+        p.SpeedButton6->click();
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 2);
+    });
+}
+
 // Not a check: with ERP_SCREENSHOT_DIR set, saves the window at page width
 // and at whole page as preview-page-width.png and preview-whole-page.png.
 // Under Xvfb (one line):
