@@ -65,6 +65,20 @@ std::string quoteIdent(std::string_view name) {
     return out;
 }
 
+// A quoted literal whose text could be a number (either decimal character)
+// or a date (digits with / or - and maybe a time).
+bool numberOrDateLike(std::string_view quoted) {
+    const std::string_view t = quoted.substr(1, quoted.size() - 2);
+    bool digit = false;
+    for (char c : t) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != ' ' && c != '+' && c != '-' && c != ',' && c != '.' && c != '/' && c != ':' && c != 'e' &&
+                 c != 'E')
+            return false;
+    }
+    return digit;
+}
+
 bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -188,8 +202,10 @@ private:
     // A text literal compared with a column takes the column value's type,
     // as the server converts it: '12,5' against a number, '05/01/2024'
     // against a date.
+    // Only literals that read as a number or a date are wrapped, so that a
+    // comparison with an ordinary word keeps the column's index.
     static void literalLike(const Ex& column, Ex& lit) {
-        if (!lit.literal || !(column.column || column.param)) return;
+        if (!lit.literal || !(column.column || column.param) || !numberOrDateLike(lit.sql)) return;
         lit.sql = "ora_lit(" + column.sql + ", " + lit.sql + ")";
         lit.literal = false;
     }

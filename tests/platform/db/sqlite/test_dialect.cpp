@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A text literal compared with a column reads as the column's type.
         ValueCase{"literal_against_date", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE EMISSAO = '10/02/2024'", {}, 1.0},
         ValueCase{"literal_against_number", "SELECT CHAVE R FROM TALMO_FIN.TITULO WHERE VALOR = '250,5'", {}, 2},
-        ValueCase{"bad_literal_against_number", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE VALOR = 'abc'", {}, kNull, 1722},
+        ValueCase{"word_literal_against_number", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE VALOR = 'abc'", {}, 0.0},
+        ValueCase{"bad_date_literal", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE EMISSAO = '31/02/2024'", {}, kNull, 1847},
         ValueCase{"trunc_date", "SELECT TRUNC(EMISSAO) R FROM TALMO_FIN.TITULO WHERE CHAVE = 3", {},
                   db::DateTime::fromDate(2024, 2, 10)}),
     [](const ::testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });

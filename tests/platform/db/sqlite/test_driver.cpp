@@ -16,6 +16,20 @@ TEST_F(SqliteFixture, DeleteWithoutFromDeletesTheRowsOfTheCondition) {
     EXPECT_EQ(exec("delete from talmo_fin.titulo t where t.chave = 1"), 1);
 }
 
+TEST_F(SqliteFixture, InsertAndUpdateConvertTextToTheColumnsType) {
+    // The group character is not part of a number without a format.
+    EXPECT_EQ(oraCodeOf("INSERT INTO TALMO_FIN.TITULO (CHAVE, VALOR) VALUES (:C, :V)", {{"C", "9"}, {"V", "1.234,5"}}),
+              1722);
+    EXPECT_EQ(rows("SELECT VALOR FROM TALMO_FIN.TITULO WHERE CHAVE = 9"), Rows{});
+    exec("INSERT INTO TALMO_FIN.TITULO (CHAVE, VALOR, EMISSAO) VALUES (:C, :V, :E)",
+         {{"C", "9"}, {"V", "1234,5"}, {"E", "07/03/2024 08:15:00"}});
+    exec("UPDATE TALMO_FIN.TITULO T SET T.CLIENTE = :N, VALOR = VALOR + :V WHERE CHAVE = :C",
+         {{"C", 9}, {"V", "0,5"}, {"N", 15}});
+    db::CivilDateTime c{2024, 3, 7, 8, 15, 0, 0};
+    EXPECT_EQ(rows("SELECT CLIENTE, VALOR, EMISSAO FROM TALMO_FIN.TITULO WHERE CHAVE = 9"),
+              (Rows{{db::Value("15"), db::Value(1235.0), db::Value(db::DateTime::fromCivil(c))}}));
+}
+
 TEST_F(SqliteFixture, AnonymousBlockCallsProceduresAndRunsDml) {
     exec("BEGIN TALMO.GRAVA_LOG(:T); TALMO.GRAVA_LOG('dois'); DELETE TALMO.LOG WHERE TEXTO = :T; END;",
          {{"t", "um"}});
