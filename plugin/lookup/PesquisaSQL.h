@@ -52,11 +52,13 @@ std::string Predicado(const std::string& operador, const std::string& valor);
 
 // The word as the chosen mode compares it (see the top of this file).
 std::string ConvertePalavra(std::string_view palavra, ModoCaixa modo);
-// The column as the chosen mode compares it, folded by the same table as
-// ConvertePalavra.
+// The column as the chosen mode compares it, every accent folded by the same
+// table as ConvertePalavra.
 std::string ExpressaoColuna(std::string_view coluna, ModoCaixa modo);
 
-// "WHERE <column expression> <comparison>".
+// "WHERE <column expression> <comparison>". In the case modes the column is
+// folded only for the letters the word holds (the same result, far less
+// work), and a LIKE first passes a cheap sieve on the unfolded column.
 std::string LinhaFiltro(std::string_view coluna, const std::string& operador, std::string_view palavra,
                         ModoCaixa modo);
 

@@ -74,15 +74,30 @@ TEST(ConvertePalavra, FoldsCaseAndAccentsOfEveryLetter) {
     for (const Caso& c : casos) EXPECT_EQ(ConvertePalavra(c.palavra, c.modo), c.esperado) << c.palavra;
 }
 
-TEST(LinhaFiltro, ComparesTheFoldedColumnOrTheColumnAsItIs) {
-    EXPECT_EQ(LinhaFiltro("Nome", "Contendo", "x", ModoCaixa::Identico), "WHERE \"Nome\" LIKE '%x%' ");
-    const std::string maiusculas = LinhaFiltro("Descrição", "Iniciado", "joão", ModoCaixa::Maiusculas);
-    EXPECT_EQ(maiusculas.rfind("WHERE REPLACE(", 0), 0u) << maiusculas;
-    EXPECT_NE(maiusculas.find("UPPER(\"Descrição\")"), std::string::npos) << maiusculas;
-    EXPECT_NE(maiusculas.find("LIKE 'JOAO%' "), std::string::npos) << maiusculas;
-    const std::string minusculas = LinhaFiltro("Descrição", "=", "JOÃO", ModoCaixa::Minusculas);
-    EXPECT_NE(minusculas.find("LOWER(\"Descrição\")"), std::string::npos) << minusculas;
-    EXPECT_NE(minusculas.find("= 'joao' "), std::string::npos) << minusculas;
+TEST(LinhaFiltro, FoldsOnlyTheLettersOfTheWordBehindACheapSieve) {
+    struct Caso {
+        const char* operador;
+        const char* palavra;
+        ModoCaixa modo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"Contendo", "x", ModoCaixa::Identico, "WHERE \"Nome\" LIKE '%x%' "},
+        // nothing foldable in the word: no REPLACE, no sieve
+        {"Contendo", "str 12", ModoCaixa::Maiusculas, "WHERE UPPER(\"Nome\") LIKE '%STR 12%' "},
+        {"Iniciado", "çl", ModoCaixa::Maiusculas,
+         "WHERE UPPER(\"Nome\") LIKE '_L%' AND REPLACE(UPPER(\"Nome\"), 'Ç', 'C') LIKE 'CL%' "},
+        {"Finalizado", "Ñ", ModoCaixa::Minusculas,
+         "WHERE LOWER(\"Nome\") LIKE '%_' AND REPLACE(LOWER(\"Nome\"), 'ñ', 'n') LIKE '%n' "},
+        {"=", "pÑ", ModoCaixa::Maiusculas, "WHERE REPLACE(UPPER(\"Nome\"), 'Ñ', 'N') = 'PN' "},
+        {"<>", "pn", ModoCaixa::Maiusculas, "WHERE REPLACE(UPPER(\"Nome\"), 'Ñ', 'N') <> 'PN' "},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(LinhaFiltro("Nome", c.operador, c.palavra, c.modo), c.esperado) << c.palavra;
+
+    // Ordering comparisons fold every accent, whatever the word holds.
+    EXPECT_EQ(LinhaFiltro("Nome", ">=", "b", ModoCaixa::Maiusculas),
+              "WHERE " + ExpressaoColuna("Nome", ModoCaixa::Maiusculas) + " >= 'B' ");
+    EXPECT_THROW(LinhaFiltro("Nome", "OR", "b", ModoCaixa::Maiusculas), std::invalid_argument);
 }
 
 TEST(IdentificadorSQL, DoublesQuotesInsideTheName) {
@@ -149,31 +164,42 @@ const std::vector<std::string>& palavrasHostis() {
     return palavras;
 }
 
+// The filter line may hold only the column, the case and fold functions,
+// their letter arguments, AND, the operator and the word's own literals.
 TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
     for (const std::string& palavra : palavrasHostis()) {
         for (const std::string& op : kOperadoresPesquisa) {
             for (ModoCaixa modo : {ModoCaixa::Maiusculas, ModoCaixa::Minusculas, ModoCaixa::Identico}) {
                 SCOPED_TRACE("word [" + palavra + "] operator " + op);
                 const std::string linha = LinhaFiltro("Nome", op, palavra, modo);
-                const std::string coluna = ExpressaoColuna("Nome", modo);
-                ASSERT_EQ(linha.rfind("WHERE " + coluna + " ", 0), 0u) << linha;
-                // What follows the column: the operator, one literal, nothing else.
-                std::vector<db::sql::Token> resto;
-                for (const auto& t : db::sql::tokenize(std::string_view(linha).substr(6 + coluna.size())))
-                    if (t.kind != TokenKind::Space) resto.push_back(t);
-                const bool like = op == "Contendo" || op == "Iniciado" || op == "Finalizado";
-                ASSERT_EQ(resto.size(), 2u) << linha;
-                if (like)
-                    EXPECT_TRUE(resto[0].isKeyword("LIKE")) << linha;
-                else
-                    EXPECT_TRUE(resto[0].isOp(op)) << linha;
-                ASSERT_EQ(resto[1].kind, TokenKind::String) << linha;
                 const std::string limpo = LimpaValor(ConvertePalavra(palavra, modo));
-                const std::string esperado = op == "Contendo"     ? "%" + limpo + "%"
-                                             : op == "Iniciado"   ? limpo + "%"
-                                             : op == "Finalizado" ? "%" + limpo
-                                                                  : limpo;
-                EXPECT_EQ(resto[1].value(), esperado);
+                const std::string valor = op == "Contendo"     ? "%" + limpo + "%"
+                                          : op == "Iniciado"   ? limpo + "%"
+                                          : op == "Finalizado" ? "%" + limpo
+                                                               : limpo;
+                const bool like = op == "Contendo" || op == "Iniciado" || op == "Finalizado";
+                int comparacoes = 0;
+                for (const auto& t : db::sql::tokenize(linha)) {
+                    switch (t.kind) {
+                    case TokenKind::Space: break;
+                    case TokenKind::Ident:
+                        EXPECT_TRUE(t.isKeyword("WHERE") || t.isKeyword("UPPER") || t.isKeyword("LOWER") ||
+                                    t.isKeyword("REPLACE") || t.isKeyword("AND") || (like && t.isKeyword("LIKE")))
+                            << t.text << " in " << linha;
+                        break;
+                    case TokenKind::QuotedIdent: EXPECT_EQ(t.value(), "Nome") << linha; break;
+                    case TokenKind::Operator:
+                        EXPECT_TRUE(t.isOp("(") || t.isOp(")") || t.isOp(",") || (!like && t.isOp(op)))
+                            << t.text << " in " << linha;
+                        break;
+                    case TokenKind::String:
+                        // a letter of the fold table, the sieve, or the comparison
+                        if (t.value() == valor) ++comparacoes;
+                        break;
+                    default: ADD_FAILURE() << "unexpected token " << t.text << " in " << linha;
+                    }
+                }
+                EXPECT_EQ(comparacoes, 1) << linha;
 
                 // The whole statement: the caller's tokens, the two markers,
                 // no parameter, no error token.
