@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include "report/Paint.h"
 
@@ -60,8 +61,19 @@ bool printsPageCount(const Report& r) {
     return false;
 }
 
+QString expandFileName(const std::string& path) {
+    QString file = QString::fromStdString(path);
+    const QString macro = QStringLiteral("($MyDocuments)");
+    if (file.startsWith(macro)) {
+        QString rest = file.mid(macro.size());
+        if (rest.startsWith('\\')) rest[0] = '/';
+        file = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + rest;
+    }
+    return file;
+}
+
 void writePdf(Report& r, const std::string& path) {
-    const QString file = QString::fromStdString(path);
+    const QString file = expandFileName(path);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw Error("cannot write PDF file " + path + ": " + out.errorString().toStdString());

@@ -7,6 +7,8 @@
 
 #include "report/Layout.h"
 
+#include <QString>
+
 class QPrinter;
 
 namespace report {
@@ -14,6 +16,9 @@ namespace report {
 // Writes the report to a PDF file. The file appears only when complete: an
 // existing file is replaced at the end and left untouched on failure.
 void writePdf(Report& r, const std::string& path);
+
+// A file name with "($MyDocuments)" at its start made into a real path.
+QString expandFileName(const std::string& path);
 
 // Prints on a printer chosen in the print dialog (when `showDialog`), within
 // the page range chosen there. False when the dialog was cancelled.

@@ -238,7 +238,9 @@ public:
     // --- output, as the report's own Print runs it ------------------------
     enum class Device { Screen, Printer, PdfFile };
     Device deviceType = Device::Screen;
-    std::string textFileName;       // the PDF file of Device::PdfFile
+    // The PDF file of Device::PdfFile; "($MyDocuments)" at its start stands
+    // for the user's documents folder.
+    std::string textFileName = "($MyDocuments)/Report.pdf";
     bool showPrintDialog = true;    // printer only
     // Runs the report into its device. Screen needs a preview hook (setScreenHook).
     void print();

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "SampleReport.h"
@@ -122,6 +123,13 @@ TEST_F(Devices, PrinterDialogChoosesTheRangeAndCancelPrintsNothing) {
             EXPECT_EQ(pdfPages(file), expected) << c.name;
         }
     }
+}
+
+TEST_F(Devices, DocumentsFolderInTheFileName) {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(expandFileName("($MyDocuments)/Report.pdf"), docs + "/Report.pdf");
+    EXPECT_EQ(expandFileName("($MyDocuments)\\Report.pdf"), docs + "/Report.pdf");
+    EXPECT_EQ(expandFileName("/tmp/($MyDocuments).pdf"), "/tmp/($MyDocuments).pdf");
 }
 
 TEST_F(Devices, ReportPrintFollowsItsDeviceType) {
