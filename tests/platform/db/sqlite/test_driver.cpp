@@ -172,8 +172,9 @@ TEST_F(SqliteFixture, TransactionStatementsAndSchemaChanges) {
 TEST_F(SqliteFixture, TenMegabyteStatementIsHandled) {
     const std::string big(10 * 1024 * 1024, 'a');
     EXPECT_EQ(scalar("SELECT LENGTH('" + big + "') N FROM DUAL"), db::Value(10.0 * 1024 * 1024));
+    // Longer than SQLite can nest: refused before SQLite sees it.
     std::string sum = "SELECT 1";
-    while (sum.size() < 10 * 1024 * 1024) sum += "+1";
+    for (int i = 0; i < 5000; ++i) sum += "+1";
     std::string msg;
     const int code = oraCodeOf(sum + " N FROM DUAL", {}, &msg);
     EXPECT_EQ(code, 1706) << msg;
