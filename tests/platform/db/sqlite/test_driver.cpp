@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
+#include "db/Database.h"
+#include "db/Query.h"
 #include "db/sqlite/SqliteDriver.h"
 
 namespace dbtest {
@@ -184,6 +186,28 @@ TEST_F(SqliteFixture, RepeatedOpensReuseTheRewrite) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(scalar("SELECT NVL(:A, 'x') || :B R FROM DUAL", {{"A", ""}, {"B", i}}),
                   db::Value("x" + std::to_string(i)));
+}
+
+// The data-access layer's own objects over this driver.
+TEST_F(SqliteFixture, QueryAndDatabaseRunOnTheDriver) {
+    db::Session session;
+    db::Database database(&session);
+    database.setDatabaseName("Data_Base");
+    database.driverName = "ORACLE";
+    database.setParams({"SERVER NAME=" + path_, "USER NAME=talmo_app"});
+    db::Query q(&session);
+    q.setSqlText("select cliente nome, emissao, valor\r\n  from talmo_fin.titulo\r\n where chave = :chave or chave = :CHAVE");
+    q.paramByName("CHAVE").setAsFloat(1);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "Razão Ágil");
+    EXPECT_EQ(q.fieldByName("EMISSAO").dataType(), db::FieldType::DateTime);
+    EXPECT_EQ(q.fieldByName("EMISSAO").asDateTime(), db::DateTime::fromDate(2024, 1, 5));
+    EXPECT_EQ(q.fieldByName("VALOR").asFloat(), 100.0);
+    q.close();
+    q.setSqlText("DELETE TALMO_FIN.TITULO WHERE CHAVE = :chave");
+    q.execSQL();
+    EXPECT_EQ(q.rowsAffected(), 1);
 }
 
 TEST(SqliteDriver, MissingDatabaseIsAConnectError) {
