@@ -23,10 +23,16 @@ public:
         db::Query* q = grid_->query_;
         if (role != Qt::DisplayRole || !q || !q->active()) return {};
         if (index.row() >= q->recordCount() || index.column() >= q->fieldCount()) return {};
-        const db::Value& v = q->valueAt(index.row(), index.column());
-        if (v.isNull()) return {};
-        if (v.kind() == db::ValueKind::Float) return QString::fromStdString(db::floatToText(v.asFloat()));
-        return QString::fromStdString(v.asText());
+        // Painting must never throw: a value without a text form shows blank.
+        try {
+            const db::Value& v = q->valueAt(index.row(), index.column());
+            if (v.isNull()) return {};
+            if (v.kind() == db::ValueKind::Float) return QString::fromStdString(db::floatToText(v.asFloat()));
+            if (v.kind() == db::ValueKind::Blob) return QStringLiteral("(BLOB)");
+            return QString::fromStdString(v.asText());
+        } catch (...) {
+            return {};
+        }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
@@ -173,7 +179,7 @@ void DBGrid::setTitlesBold(bool bold) {
 
 void DBGrid::paintEvent(QPaintEvent* e) {
     // The query changed behind the grid's back: catch up once the paint is over.
-    if (!syncing_ && changed()) QTimer::singleShot(0, this, [this] { refresh(); });
+    if (!syncing_ && changed()) QTimer::singleShot(0, this, [this] { application().dispatch([&] { refresh(); }); });
     QTableView::paintEvent(e);
 }
 

@@ -87,6 +87,7 @@ ModalResult Form::showModal() { return application().seam().showModal(*this); }
 void Form::beginModal() {
     modal_ = true;
     modalResult_ = ModalResult::None;
+    returnTo_ = QApplication::activeWindow();
     setWindowModality(Qt::ApplicationModal);
     showForm();
 }
@@ -96,6 +97,12 @@ void Form::endModal() {
     loop_ = nullptr;
     hide();
     setWindowModality(Qt::NonModal);
+    // The window that opened the modal one gets the keyboard back.
+    if (returnTo_ && returnTo_ != this && returnTo_->isVisible()) {
+        returnTo_->activateWindow();
+        QApplication::setActiveWindow(returnTo_);
+    }
+    returnTo_ = nullptr;
 }
 
 void Form::setModalResult(ModalResult r) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 
 #include "vcl/Application.h"
@@ -82,6 +83,7 @@ private:
     bool created_ = false, destroyed_ = false, modal_ = false, releasing_ = false;
     ModalResult modalResult_ = ModalResult::None;
     QEventLoop* loop_ = nullptr;
+    QPointer<QWidget> returnTo_;  // the window active before a modal display
 };
 
 struct FormFree {

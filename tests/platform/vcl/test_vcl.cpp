@@ -370,3 +370,22 @@ TEST_F(Vcl, RadioGroupsWithoutTabStopAreSkippedByTab) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vcl, AfterAModalFormTheCallingWindowHasTheKeyboardBack) {
+    auto dialog = vcl::makeForm<vcl::Form>();
+    auto* word = new vcl::Edit(dialog.get(), "Word_Search");
+    word->setBounds(10, 10, 100, 22);
+    script.onForm = [&](vcl::Form&) {
+        EXPECT_TRUE(word->hasFocus());
+        return vcl::ModalResult::Ok;
+    };
+    b->setFocus();
+    log.clear();
+    EXPECT_EQ(dialog->showModal(), vcl::ModalResult::Ok);
+    EXPECT_TRUE(b->hasFocus());
+    EXPECT_EQ(log, "");  // switching windows is no exit and no entry
+}
+
+}  // namespace
