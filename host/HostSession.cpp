@@ -4,8 +4,9 @@
 #include <random>
 #include <stdexcept>
 
-#include <QProcess>
-#include <QStringList>
+#include <cstdio>
+
+#include "erpdb/Create.h"
 
 #include "db/Error.h"
 #include "db/Query.h"
@@ -13,12 +14,6 @@
 
 namespace host {
 namespace {
-
-std::string binDir() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? "." : exe.parent_path().string();
-}
 
 // A secret of capital letters and digits from the system's random source.
 std::string randomSecret(std::size_t length) {
@@ -57,32 +52,33 @@ HostSession::~HostSession() {
 void HostSession::prepare() {
     talmo::ConfiguracaoConexao cfg = talmo::lerConfiguracao();
     const bool fresh = !std::filesystem::exists(options_.databasePath);
-    if (fresh) {
-        std::filesystem::create_directories(std::filesystem::path(options_.databasePath).parent_path());
-        QProcess erpdb;
-        erpdb.setProcessChannelMode(QProcess::ForwardedChannels);
-        erpdb.start(QString::fromStdString(binDir() + "/erpdb"),
-                    QStringList{"create", QString::fromStdString(options_.databasePath), "--titles",
-                                QString::number(options_.titles)});
-        if (!erpdb.waitForFinished(-1) || erpdb.exitStatus() != QProcess::NormalExit || erpdb.exitCode() != 0)
-            throw std::runtime_error("Could not create the demo database " + options_.databasePath +
-                                     " (erpdb create failed)");
-    }
-    if (fresh || cfg.serverName != options_.databasePath || cfg.rolePassword.empty()) {
+    const bool newSecrets = fresh || cfg.serverName != options_.databasePath || cfg.rolePassword.empty();
+    if (newSecrets) {
         cfg.serverName = options_.databasePath;
         if (cfg.userName.empty()) cfg.userName = "TALMO";
         if (cfg.password.empty()) cfg.password = randomSecret(16);
         if (cfg.rolePassword.empty()) cfg.rolePassword = randomSecret(29);
-        // The demo server takes the role password from the settings, so the
-        // repository never holds one.
+    }
+    if (fresh) {
+        const auto parent = std::filesystem::path(options_.databasePath).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent);
+        std::fprintf(stderr, "erp-host: creating the demo database %s (%d titles)...\n", options_.databasePath.c_str(),
+                     options_.titles);
+        erpdb::CreateOptions create;
+        create.data.titles = options_.titles;
+        create.rolePassword = cfg.rolePassword;
+        erpdb::createDatabase(options_.databasePath, create);
+    } else if (newSecrets) {
+        // An existing database with settings that do not know its role
+        // password: the demo server takes a fresh one from the new settings.
         db::Database admin(&session_);
         admin.setDatabaseName("ERP_ADMIN");
         admin.driverName = "SQLITE";
         admin.setParams({"SERVER NAME=" + cfg.serverName, "USER NAME=" + cfg.userName});
         exec(admin, "UPDATE ORA_ROLE SET PASSWORD = :P WHERE NAME = 'TALMO_USER'", "P", db::Value(cfg.rolePassword));
         admin.close();
-        talmo::gravarConfiguracao(cfg);
     }
+    if (newSecrets) talmo::gravarConfiguracao(cfg);
     rolePassword_ = cfg.rolePassword;
     database_ = std::make_unique<db::Database>(&session_);
     database_->setDatabaseName("ERP");

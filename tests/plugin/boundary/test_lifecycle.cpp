@@ -1,0 +1,196 @@
+// The library's life in-process: DBSync adopting the host's connection and its
+// parameter rows, the language, the report entry's clock check, LibExit's
+// order, and the session data module connecting by itself.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "db/Database.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "erpdb/Create.h"
+#include "plugin/boundary/Biblioteca.h"
+#include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
+#include "plugin/session/Configuracao.h"
+#include "plugin/session/U_Datamodule_Library.h"
+#include "plugin/session/U_Rotinas.h"
+#include "vcl/DialogScript.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRolePassword = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012";
+
+class Lifecycle : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("talmo-lifecycle-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        erpdb::CreateOptions opts;
+        opts.data.titles = 12;
+        opts.rolePassword = kRolePassword;
+        erpdb::createDatabase(dbPath(), opts);
+        config(kRolePassword);
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(dir_);
+        ::unsetenv("TALMO_CONFIG");
+    }
+    static std::string dbPath() { return (dir_ / "erp.db").string(); }
+    static void config(const std::string& rolePassword) {
+        const std::string cfg = (dir_ / "conexao.ini").string();
+        ::setenv("TALMO_CONFIG", cfg.c_str(), 1);
+        talmo::gravarConfiguracao({dbPath(), "TALMO", "x", rolePassword}, cfg);
+    }
+
+    void SetUp() override {
+        host_ = std::make_unique<db::Database>(&hostSession_);
+        host_->setDatabaseName("HOST");
+        host_->driverName = "ORACLE";
+        host_->setParams({"SERVER NAME=" + dbPath(), "USER NAME=TALMO"});
+        host_->open();
+        talmo::biblioteca() = talmo::Biblioteca{};
+    }
+    void TearDown() override {
+        talmo::LiberarBiblioteca();
+        talmo::biblioteca() = talmo::Biblioteca{};
+        host_->close();
+    }
+
+    void exec(const std::string& sql) {
+        db::Query q(&hostSession_);
+        q.databaseName = "HOST";
+        q.setSql({sql});
+        q.execSQL();
+    }
+    int count(const std::string& sql) {
+        db::Query q(&hostSession_);
+        q.databaseName = "HOST";
+        q.setSql({sql});
+        q.open();
+        return static_cast<int>(q.field(0).asInteger());
+    }
+    talmo::TDataModule_Library& dm() { return *talmo::biblioteca().DataModule_Library; }
+
+    static inline fs::path dir_;
+    db::Session hostSession_;
+    std::unique_ptr<db::Database> host_;
+};
+
+TEST_F(Lifecycle, NoSessionRowsGiveAnEmptyListAndPortuguese) {
+    talmo::DBSyncBiblioteca(host_->handle());
+    EXPECT_TRUE(dm().Database1.params().empty());
+    EXPECT_EQ(dm().siLangDispatcher_Main.activeLanguage(), 1);
+    EXPECT_TRUE(dm().Database1.adopted());
+}
+
+TEST_F(Lifecycle, SessionRowsBecomeTheParameterListInNValueOrderAndServeOnce) {
+    exec("INSERT INTO TALMO.TALMO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '3', 2)");
+    exec("INSERT INTO TALMO.TALMO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*SERVER NAME', 'ERPPROD', 1)");
+    exec("INSERT INTO TALMO.TALMO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('OUTRA', 'fica', 3)");
+    talmo::DBSyncBiblioteca(host_->handle());
+    EXPECT_EQ(dm().Database1.params(), (std::vector<std::string>{"SERVER NAME=ERPPROD", "LANGUAGE=3"}));
+    EXPECT_EQ(dm().siLangDispatcher_Main.activeLanguage(), 3);
+    EXPECT_EQ(count("select count(*) from talmo.talmo_session where name like '*BDE*%'"), 0);
+    EXPECT_EQ(count("select count(*) from talmo.talmo_session"), 1);
+    // The message boxes switched with the dispatcher.
+    vcl::DialogScript script;
+    vcl::messageDlg("x", vcl::MsgType::Warning);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].caption, "Warning");
+
+    // A second DBSync without new rows empties the list and goes back to language 1.
+    talmo::DBSyncBiblioteca(host_->handle());
+    EXPECT_TRUE(dm().Database1.params().empty());
+    EXPECT_EQ(dm().siLangDispatcher_Main.activeLanguage(), 1);
+}
+
+TEST_F(Lifecycle, NonNumericLanguageGivesPortuguese) {
+    exec("INSERT INTO TALMO.TALMO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', 'ingles', 1)");
+    talmo::DBSyncBiblioteca(host_->handle());
+    EXPECT_EQ(dm().Database1.params(), (std::vector<std::string>{"LANGUAGE=ingles"}));
+    EXPECT_EQ(dm().siLangDispatcher_Main.activeLanguage(), 1);
+}
+
+TEST_F(Lifecycle, ModalReportChecksTheClocks) {
+    talmo::DBSyncBiblioteca(host_->handle());
+    struct Case { const char* name; double offsetDays; bool opens; } cases[] = {
+        {"in step", 0, true}, {"a day ahead", 1, false}, {"a day behind", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        talmo::biblioteca().relogioLocal = [&] { return db::DateTime(talmo::DataHoraServidor().days() - c.offsetDays); };
+        vcl::DialogScript script;
+        talmo::ExibirRelatorio(true);
+        EXPECT_EQ(script.formsShown.size(), c.opens ? 1u : 0u);
+        EXPECT_EQ(script.messageTexts().size(), c.opens ? 0u : 1u);
+        if (!c.opens) {
+            EXPECT_EQ(script.messageTexts()[0], talmo::kMensagemRelogio);
+        }
+        EXPECT_EQ(talmo::biblioteca().F_RTituloReceberDataMovimentacao, nullptr) << "a modal window is destroyed";
+    }
+    // Modeless: no clock check, the window stays with the application.
+    talmo::biblioteca().relogioLocal = [] { return db::DateTime(talmo::DataHoraServidor().days() + 1); };
+    talmo::ExibirRelatorio(false);
+    ASSERT_NE(talmo::biblioteca().F_RTituloReceberDataMovimentacao, nullptr);
+    EXPECT_TRUE(talmo::biblioteca().F_RTituloReceberDataMovimentacao->isVisible());
+}
+
+TEST_F(Lifecycle, LibExitFreesTheSharedObjectsInOrderOnce) {
+    talmo::DBSyncBiblioteca(host_->handle());
+    std::vector<std::string> freed;
+    talmo::biblioteca().aoLiberar = [&](const std::string& n) { freed.push_back(n); };
+    talmo::LiberarBiblioteca();
+    EXPECT_EQ(freed, (std::vector<std::string>{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
+                                               "F_PesquisaGlobal5Report", "F_Erro", "DataModule_Library"}));
+    EXPECT_EQ(talmo::biblioteca().DataModule_Library, nullptr);
+    EXPECT_TRUE(host_->connected()) << "freeing the data module only forgets the adopted handle";
+    talmo::LiberarBiblioteca();
+    EXPECT_EQ(freed.size(), 6u);
+    EXPECT_THROW(talmo::ExibirRelatorio(false), std::runtime_error);
+}
+
+TEST_F(Lifecycle, DataModuleConnectsByItselfWithoutDBSync) {
+    talmo::garantirCarregada();
+    EXPECT_FALSE(dm().cxLocalizer.ativo()) << "no translation file beside the program";
+    // DEFAULT COMPANY is 1 in the stored list; drop it to see the default of 1.
+    auto params = dm().Database1.params();
+    std::erase_if(params, [](const std::string& l) { return l.rfind("DEFAULT COMPANY=", 0) == 0; });
+    dm().Database1.setParams(params);
+    EXPECT_EQ(talmo::EmpresaAtual().asInteger(), 1);
+    EXPECT_FALSE(dm().Database1.adopted());
+}
+
+TEST_F(Lifecycle, WrongRolePasswordFailsTheConnectingQueryWithoutShowingIt) {
+    config("WRONGPASSWORD0000000000000000");
+    talmo::garantirCarregada();
+    try {
+        talmo::DataHoraServidor();
+        FAIL() << "connected with a wrong role password";
+    } catch (const db::Error& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find("ORA-"), std::string::npos) << msg;
+        EXPECT_EQ(msg.find("WRONGPASSWORD"), std::string::npos) << msg;
+        EXPECT_EQ(msg.find(kRolePassword), std::string::npos) << msg;
+    }
+    EXPECT_TRUE(dm().Database1.connected()) << "the connection stays open; the steps are not retried";
+    config(kRolePassword);
+}
+
+TEST_F(Lifecycle, TranslationFileBesideTheProgram) {
+    talmo::garantirCarregada();
+    dm().pastaExecutavel = (dir_ / "").string();
+    std::ofstream(dir_ / "traducaodevexpress.ini") << "[0]\nNome=Español\ncxSDatePopupToday=Hoy\n";
+    dm().DataModuleCreate();
+    EXPECT_TRUE(dm().cxLocalizer.ativo());
+    EXPECT_EQ(dm().cxLocalizer.texto("cxSDatePopupToday", "Today"), "Hoy");
+    std::ofstream(dir_ / "traducaodevexpress.ini") << "[0]\nsem sinal de igual\n";
+    EXPECT_THROW(dm().DataModuleCreate(), std::runtime_error);
+    EXPECT_FALSE(dm().cxLocalizer.ativo()) << "an unreadable file leaves the localizer inactive";
+    fs::remove(dir_ / "traducaodevexpress.ini");
+}
+
+}  // namespace
