@@ -164,6 +164,7 @@ TEST_F(PesquisaGlobal5Test, EveryWayOfGivingUpReturnsNull) {
              tecla(f.Word_Search, Qt::Key_Return);
              EXPECT_TRUE(codigosNaGrade(f).empty());
              EXPECT_EQ(f.modalResult(), vcl::ModalResult::None) << "an empty result leaves the dialog open";
+             EXPECT_TRUE(f.DBGrid1->hasFocus()) << "Enter in the word searches, then moves to the grid";
              QTest::mouseClick(f.B_OK, Qt::LeftButton);
          }},
     };
