@@ -389,3 +389,40 @@ TEST_F(Vcl, AfterAModalFormTheCallingWindowHasTheKeyboardBack) {
 }
 
 }  // namespace
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// The product's seam: real event loops, real message boxes.
+TEST(RealSeam, AModalFormRunsItsOwnLoopUntilAResultIsSet) {
+    ASSERT_EQ(vcl::application().installedSeam(), nullptr);
+    auto f = vcl::makeForm<vcl::Form>();
+    QTimer::singleShot(0, f.get(), [&] {
+        EXPECT_TRUE(f->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), f.get());
+        f->setModalResult(vcl::ModalResult::Yes);
+    });
+    EXPECT_EQ(f->showModal(), vcl::ModalResult::Yes);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST(RealSeam, MessageBoxesShowTheLanguageComponentsTexts) {
+    std::vector<QString> buttons;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        for (QAbstractButton* b : box->buttons()) buttons.push_back(b->text());
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("&No")) b->click();
+    });
+    EXPECT_EQ(vcl::messageDlg("Deseja continuar?", vcl::MsgType::Confirmation, vcl::Buttons::YesNo), vcl::ModalResult::No);
+    EXPECT_EQ(title, QStringLiteral("Confirm"));
+    EXPECT_EQ(buttons, (std::vector<QString>{QStringLiteral("&Yes"), QStringLiteral("&No")}));
+}
+
+}  // namespace

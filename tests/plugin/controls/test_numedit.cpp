@@ -52,6 +52,8 @@ protected:
                 case 'V': QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier); break;
                 case 'X': QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier); break;
                 case 'N': QTest::keyClick(w, Qt::Key_Return); break;
+                case 'T': QTest::keyClick(w, Qt::Key_Tab); break;
+                case 'M': QTest::mouseClick(num, Qt::LeftButton, {}, QPoint(60, 12)); break;
                 default: FAIL() << "unknown key " << k;
                 }
                 continue;
@@ -71,16 +73,23 @@ struct KeyCase {
     int decimals;
     const char* keys;  // typed after the field gains the focus (whole text selected)
     const char* text;
-    int caret;
+    int caret;         // -1: not checked (the field was left)
     int beeps;
     double value;
+    // After the keys: the text the field draws ("" = still focused), the
+    // selected text, and the exits seen.
+    const char* shown = "";
+    const char* selected = nullptr;
+    int exits = 0;
+    double minValue = 0, maxValue = 0;
 };
 
 // Every row starts from an empty field that then gains the focus, so the
 // field shows 0 (or 0,00) wholly selected and the first key replaces it.
+// [T] is Tab (the field is left), [M] a click into the field.
 const KeyCase keyCases[] = {
-    {"empty field shows 0 on focus", 0, "", "0", 1, 0, 0},
-    {"empty field shows 0,00 on focus", 2, "", "0,00", 4, 0, 0},
+    {"empty field shows 0 on focus", 0, "", "0", 1, 0, 0, "", "0"},
+    {"empty field shows 0,00 on focus", 2, "", "0,00", 4, 0, 0, "", "0,00"},
     {"digits replace the selection", 2, "12", "12", 2, 0, 12},
     {"full stop types the comma", 2, "12.", "12,", 3, 0, 12},
     {"comma types the comma", 2, "12,5", "12,5", 4, 0, 12.5},
@@ -101,6 +110,12 @@ const KeyCase keyCases[] = {
     {"backspace in full decimals removes one digit", 2, "12,34[L][B]", "12,4", 3, 0, 12.4},
     {"copy at the end of full decimals is no fault", 2, "12,34[C]", "12,34", 5, 0, 12.34},
     {"pasted text is not filtered", 2, "[V]", "x-1.234,5,6", 11, 0, 1234.56},
+    {"unfocused shows thousands separators", 0, "1234567[T]", "1234567", -1, 0, 1234567, "1.234.567", "", 1},
+    {"leaving does not reformat the text", 2, "1,5[T]", "1,5", -1, 0, 1.5, "1,50", "", 1},
+    {"range check keeps the focus without OnExit", 0, "11[T]", "11", -1, 1, 11, "", "11", 0, 1, 10},
+    {"a value in range leaves", 0, "10[T]", "10", -1, 0, 10, "10", "", 1, 1, 10},
+    {"a click selects the whole number", 0, "1234567[T][M]", "1234567", -1, 0, 1234567, "", "1234567", 1},
+    {"a second click only places the caret", 0, "1234567[T][M][M]", "1234567", -1, 0, 1234567, "", "", 1},
 };
 
 class NumEditKeys : public NumEditTest, public ::testing::WithParamInterface<KeyCase> {};
@@ -108,15 +123,29 @@ class NumEditKeys : public NumEditTest, public ::testing::WithParamInterface<Key
 TEST_P(NumEditKeys, TypesAsExpected) {
     const KeyCase& c = GetParam();
     QGuiApplication::clipboard()->setText(QStringLiteral("x-1.234,5,6"));
+    int exits = 0;
+    num->onExit = [&](QObject*) { ++exits; };
     num->setDecimals(c.decimals);
+    num->setMinValue(c.minValue);
+    num->setMaxValue(c.maxValue);
     num->clear();
     num->setFocus();
     ASSERT_TRUE(num->hasFocus());
     type(c.keys);
     EXPECT_EQ(num->text().toStdString(), c.text);
-    EXPECT_EQ(num->cursorPosition(), c.caret);
+    if (c.caret >= 0) {
+        EXPECT_EQ(num->cursorPosition(), c.caret);
+    }
     EXPECT_EQ(script.beeps, c.beeps);
     EXPECT_DOUBLE_EQ(static_cast<double>(num->value()), c.value);
+    EXPECT_EQ(num->hasFocus(), std::string(c.shown).empty());
+    if (!num->hasFocus()) {
+        EXPECT_EQ(num->displayText(), c.shown);
+    }
+    if (c.selected) {
+        EXPECT_EQ(num->selectedText().toStdString(), c.selected);
+    }
+    EXPECT_EQ(exits, c.exits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumEditKeys, ::testing::ValuesIn(keyCases), [](const auto& row) {
@@ -229,17 +258,6 @@ TEST_F(NumEditTest, OutOfRangeHandlerReplacesTheBeep) {
     EXPECT_EQ(sender, num);
     EXPECT_EQ(script.beeps, 0);
     EXPECT_TRUE(num->hasFocus());
-}
-
-TEST_F(NumEditTest, AClickIntoAnUnfocusedFieldSelectsTheWholeNumber) {
-    num->setDecimals(0);
-    num->setValue(12345);
-    QTest::mouseClick(num, Qt::LeftButton, {}, QPoint(60, 12));
-    ASSERT_TRUE(num->hasFocus());
-    EXPECT_EQ(num->selectedText().toStdString(), "12345");
-    // A click into the focused field only places the caret.
-    QTest::mouseClick(num, Qt::LeftButton, {}, QPoint(60, 12));
-    EXPECT_FALSE(num->hasSelectedText());
 }
 
 // The darkest pixel of the field's text area, as a grey level.
