@@ -101,6 +101,15 @@ struct Num {
     double asDouble() const { return isInt ? static_cast<double>(i) : d; }
 };
 
+// A whole number from a double, truncated toward zero and held within
+// +-1e15 so that no later arithmetic overflows (NaN reads as 0).
+long long wholeNumber(double v) {
+    if (!(v == v)) return 0;
+    if (v > 1e15) return 1000000000000000LL;
+    if (v < -1e15) return -1000000000000000LL;
+    return static_cast<long long>(std::trunc(v));
+}
+
 SessionState* stateOf(sqlite3_context* ctx) { return static_cast<SessionState*>(sqlite3_user_data(ctx)); }
 
 // Strict text to number: blanks around, sign, digits with one decimal
@@ -250,7 +259,7 @@ void fnClockOffset(sqlite3_context* ctx, int, sqlite3_value** argv) {
     bool failed = false;
     auto n = numArg(ctx, argv[0], failed);
     if (failed) return;
-    stateOf(ctx)->clockOffset = n ? static_cast<long long>(n->asDouble()) : 0;
+    stateOf(ctx)->clockOffset = n ? wholeNumber(n->asDouble()) : 0;
     sqlite3_result_null(ctx);
 }
 
@@ -307,13 +316,13 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     const std::string s = valueText(ctx, argv[0]);
     const long long n = static_cast<long long>(utf8Length(s));
-    long long start = static_cast<long long>(std::trunc(pos->asDouble()));
+    long long start = wholeNumber(pos->asDouble());
     if (start == 0) start = 1;
     if (start < 0) start = n + start + 1;  // counted from the end
     if (start < 1 || start > n) return sqlite3_result_null(ctx);
     long long count = n - start + 1;
     if (len) {
-        const long long l = static_cast<long long>(std::trunc(len->asDouble()));
+        const long long l = wholeNumber(len->asDouble());
         if (l < 1) return sqlite3_result_null(ctx);
         count = std::min(count, l);
     }
@@ -361,6 +370,8 @@ void addSub(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
         auto n = numArg(ctx, argv[da ? 1 : 0], failed);
         if (failed) return;
         const double days = subtract ? -n->asDouble() : n->asDouble();
+        if (!(std::fabs(days) < 4e6))  // beyond any year the server can hold
+            return sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0", -1);
         const Stamp s = Stamp::fromSeconds((da ? *da : *db).seconds() + std::llround(days * 86400.0));
         if (!s.valid()) return sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0", -1);
         return resultText(ctx, s.text());
@@ -394,6 +405,7 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // with 15 significant digits, so 2.675 rounds to 2.68 as a decimal would.
 double decimalRound(double v, int places, bool truncate) {
     const double p = std::pow(10.0, places);
+    if (!std::isfinite(v * p) || std::fabs(v * p) >= 1e17) return v;  // no digits left to cut
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", v * p);
     const double scaled = std::strtod(buf, nullptr);
@@ -421,7 +433,7 @@ void roundTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool trunc
         auto pl = numArg(ctx, argv[1], failed);
         if (failed) return;
         if (!pl) return sqlite3_result_null(ctx);
-        places = static_cast<int>(pl->asDouble());
+        places = static_cast<int>(std::clamp(wholeNumber(pl->asDouble()), -300LL, 300LL));
     }
     if (n->isInt && places >= 0) return sqlite3_result_int64(ctx, n->i);
     const double r = decimalRound(n->asDouble(), places, truncate);
@@ -456,7 +468,7 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
     bool failed = false;
     auto n = numArg(ctx, argv[1], failed);
     if (failed) return;
-    const long long width = static_cast<long long>(std::trunc(n->asDouble()));
+    const long long width = wholeNumber(n->asDouble());
     if (width < 1 || width > 32767) return sqlite3_result_null(ctx);
     const std::string s = valueText(ctx, argv[0]);
     const std::string fill = argc > 2 ? valueText(ctx, argv[2]) : std::string(" ");
@@ -484,7 +496,8 @@ void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto n = numArg(ctx, argv[1], failed);
     if (failed) return;
     const bool lastDay = d->d == daysInMonth(d->y, d->mo);
-    long long months = static_cast<long long>(d->y) * 12 + (d->mo - 1) + static_cast<long long>(std::trunc(n->asDouble()));
+    const long long add = std::clamp(wholeNumber(n->asDouble()), -200000LL, 200000LL);
+    long long months = static_cast<long long>(d->y) * 12 + (d->mo - 1) + add;
     Stamp s = *d;
     s.y = static_cast<int>(months / 12);
     s.mo = static_cast<int>(months % 12) + 1;
@@ -655,7 +668,7 @@ std::optional<std::string> formatNumber(double v, std::string_view fmt, const Se
     std::string f = upperUtf8(fmt);
     bool fm = false;
     if (f.rfind("FM", 0) == 0) { fm = true; f.erase(0, 2); }
-    if (f.empty()) return std::nullopt;
+    if (f.empty() || f.size() > 60) return std::nullopt;
     std::size_t dec = f.find_first_of(".D");
     std::string intPart = f.substr(0, dec);
     std::string fracPart = dec == std::string::npos ? std::string() : f.substr(dec + 1);

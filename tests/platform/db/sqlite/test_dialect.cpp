@@ -119,6 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
                   db::DateTime::fromDate(2024, 2, 10)}),
     [](const ::testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });
 
+// Extreme arguments give a value or an ORA error, never a fault (this test
+// matters most under the sanitizers).
+TEST_F(SqliteFixture, FunctionsSurviveExtremeArguments) {
+    const char* exprs[] = {
+        "SUBSTR('abc', 1e300)", "SUBSTR('abc', -1e300, 1e300)", "SUBSTR('abc', 1, -9e18)",
+        "LPAD('x', 1e300)", "RPAD('x', 5, '')", "LPAD('x', 3, 'ãé')", "ADD_MONTHS(SYSDATE, 1e300)",
+        "ADD_MONTHS(SYSDATE, -120000)", "SYSDATE + 1e300", "SYSDATE - 1e7", "SYSDATE - SYSDATE",
+        "TRUNC(1e300, -400)", "ROUND(123.456, 400)", "ROUND(1e300, 2)", "TRUNC(-0.5)", "MOD(-7, 0)",
+        "TO_CHAR(1e300, '999')", "TO_CHAR(-1e-300, '0.99')", "TO_CHAR(5, '')", "TO_CHAR(5, 'X9')",
+        "TO_CHAR(1e999, '99')", "TO_CHAR(SYSDATE, 'YYYY-MM-DD \"em\" HH24:MI')", "TO_CHAR(SYSDATE, 'ZZ')",
+        "TO_DATE('31/02/2024')", "TO_DATE('2024-13-01', 'YYYY-MM-DD')", "TO_DATE('1/1/1', 'DD/MM/YYYY')",
+        "TO_DATE('x', '\"')", "TO_NUMBER('1e999')", "TO_NUMBER('-')", "TO_NUMBER(' 1 ')", "9e18 * 9e18",
+        "-9223372036854775807 - 10", "1 / 1e-320", "UPPER(X'FF80')", "LOWER('ÿŸİı')", "REPLACE('aaa', 'a')",
+        "ORA_NLS_NUMERIC_CHARACTERS('xx')", "ORA_CLOCK_OFFSET(1e300)"};
+    for (const char* e : exprs) {
+        std::string msg;
+        const int code = oraCodeOf(std::string("SELECT ") + e + " R FROM DUAL", {}, &msg);
+        EXPECT_TRUE(code == 0 || msg.rfind("ORA-", 0) == 0) << e << ": " << msg;
+    }
+    exec("BEGIN ORA_CLOCK_OFFSET(0); END;");
+    EXPECT_EQ(scalar("SELECT TO_NUMBER(' 1 ') R FROM DUAL"), db::Value(1.0));
+}
+
 // ------------------------------------------------------------------ types ---
 
 struct TypeCase {
