@@ -88,16 +88,43 @@ void TNumEdit::doExit() {
     setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+// The key steps count characters; the edit counts UTF-16 units. Pasted text
+// may hold anything, so every unit becomes one character for the steps (a
+// non-ASCII one a placeholder that no rule reads).
+std::string unitsOf(const QString& text) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (QChar c : text) out += c.unicode() < 128 ? static_cast<char>(c.unicode()) : '\x7f';
+    return out;
+}
+
+// The steps only put a minus sign in front, drop the first character or cut
+// the text short; the same change is made to the edit's own text.
+QString applyChange(const QString& before, const std::string& units, const std::string& after) {
+    if (!after.empty() && after[0] == '-' && after.compare(1, std::string::npos, units) == 0)
+        return QLatin1Char('-') + before;
+    const auto n = static_cast<qsizetype>(after.size());
+    if (units.compare(0, after.size(), after) == 0) return before.left(n);
+    if (units.size() > after.size() && units.compare(1, after.size(), after) == 0) return before.mid(1, n);
+    return QString::fromLatin1(after.data(), n);
+}
+
+}  // namespace
+
 void TNumEdit::keyPress(char16_t& key) {
     Control::keyPress(key);  // OnKeyPress may swallow the key
     if (key == 0) return;
+    const QString before = text();
     numtext::EditState st;
-    st.text = text().toStdString();
+    st.text = unitsOf(before);
+    const std::string units = st.text;
     st.selStart = hasSelectedText() ? selectionStart() : cursorPosition();
     st.selLength = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
     const numtext::KeyResult r = numtext::keyPress(st, key, FDecimals, seps(), name());
     if (r.changed) {
-        setText(QString::fromStdString(st.text));
+        if (st.text != units) setText(applyChange(before, units, st.text));
         setCursorPosition(st.selStart);
     }
     if (r.beep) vcl::beep();

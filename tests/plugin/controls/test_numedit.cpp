@@ -50,6 +50,7 @@ protected:
                 case 'B': QTest::keyClick(w, Qt::Key_Backspace); break;
                 case 'C': QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier); break;
                 case 'V': QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier); break;
+                case 'A': QGuiApplication::clipboard()->setText(QStringLiteral("ação 1,23")); break;
                 case 'X': QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier); break;
                 case 'N': QTest::keyClick(w, Qt::Key_Return); break;
                 case 'T': QTest::keyClick(w, Qt::Key_Tab); break;
@@ -110,6 +111,7 @@ const KeyCase keyCases[] = {
     {"backspace in full decimals removes one digit", 2, "12,34[L][B]", "12,4", 3, 0, 12.4},
     {"copy at the end of full decimals is no fault", 2, "12,34[C]", "12,34", 5, 0, 12.34},
     {"pasted text is not filtered", 2, "[V]", "x-1.234,5,6", 11, 0, 1234.56},
+    {"pasted accents count as one place each", 2, "[A][V][H]-[E],", "-ação 1,23", 8, 0, -1.23},
     {"unfocused shows thousands separators", 0, "1234567[T]", "1234567", -1, 0, 1234567, "1.234.567", "", 1},
     {"leaving does not reformat the text", 2, "1,5[T]", "1,5", -1, 0, 1.5, "1,50", "", 1},
     {"range check keeps the focus without OnExit", 0, "11[T]", "11", -1, 1, 11, "", "11", 0, 1, 10},
