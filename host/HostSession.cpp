@@ -15,13 +15,14 @@
 namespace host {
 namespace {
 
-// A secret of capital letters and digits from the system's random source.
+// A secret of capital letters and digits from the system's random source. It
+// starts with a letter: the server reads an unquoted password as an identifier.
 std::string randomSecret(std::size_t length) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device rd;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::uniform_int_distribution<std::size_t> letter(0, 25), any(0, sizeof kAlphabet - 2);
     std::string s;
-    for (std::size_t i = 0; i < length; ++i) s += kAlphabet[pick(rd)];
+    for (std::size_t i = 0; i < length; ++i) s += kAlphabet[i == 0 ? letter(rd) : any(rd)];
     return s;
 }
 

@@ -1,6 +1,5 @@
 #include "HostWindow.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -38,10 +37,5 @@ HostWindow::HostWindow(HostSession& session, PluginLoader& plugin) : session_(se
 void HostWindow::showReportModal() { plugin_.showReport(true); }
 
 void HostWindow::showReportModeless() { plugin_.showReport(false); }
-
-void HostWindow::closeEvent(QCloseEvent* e) {
-    plugin_.unload();  // LibExit before unloading, and before the host's windows go
-    e->accept();
-}
 
 }  // namespace host

@@ -17,9 +17,6 @@ public slots:
     void showReportModal();
     void showReportModeless();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
 private:
     HostSession& session_;
     PluginLoader& plugin_;

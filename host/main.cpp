@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
         });
     }
     const int rc = app.exec();
+    // LibExit and the unload come only once the event loop has returned: a
+    // window may close from inside a call into the plug-in (its modal loop),
+    // and unloading then would pull the code from under that call.
     plugin.unload();
     return rc;
 }

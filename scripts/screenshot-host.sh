@@ -13,6 +13,6 @@ display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x900x24 >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
-TALMO_CONFIG="$work/conexao.ini" DISPLAY="$display" "$bin/erp-host" --database "$work/demo.db" --titles 500 \
+TALMO_CONFIG="$work/conexao.ini" DISPLAY="$display" timeout 300 "$bin/erp-host" --database "$work/demo.db" --titles 500 \
   --open modal --screenshot "$out/host.png"
 echo "saved $out/host.png and $out/host-report.png"
