@@ -150,7 +150,8 @@ std::string ExpressaoColuna(std::string_view coluna, ModoCaixa modo) {
 
 std::string LinhaFiltro(std::string_view coluna, const std::string& operador, std::string_view palavra,
                         ModoCaixa modo) {
-    if (modo == ModoCaixa::Identico) return "WHERE " + IdentificadorSQL(coluna) + " " + Predicado(operador, std::string(palavra));
+    if (modo == ModoCaixa::Identico)
+        return "WHERE " + IdentificadorSQL(coluna) + " " + Predicado(operador, std::string(palavra));
     const auto& tabela = modo == ModoCaixa::Maiusculas ? kAcentosMaiusculos : kAcentosMinusculos;
     const std::string caixa = (modo == ModoCaixa::Maiusculas ? "UPPER(" : "LOWER(") + IdentificadorSQL(coluna) + ")";
     const std::string convertida = ConvertePalavra(palavra, modo);
