@@ -167,7 +167,7 @@ private:
     std::string parseQuery();
     std::string parseCompoundTerm();
     std::string parseSelectCore();
-    std::string parseSelectItem();
+    std::string parseSelectItem(std::string* exprSql, bool* isStar);
     std::string parseFromList();
     std::string parseFromItem();
     std::string parseTableRef(std::string* schemaOut = nullptr, std::string* tableOut = nullptr);
@@ -217,6 +217,20 @@ private:
     std::size_t p_ = 0;
     int depth_ = 0;
     bool allowStar_ = false;  // t.* is read only as a whole select item
+
+    // Grouping check: the column references of the select item being read
+    // that are outside any aggregate call (subqueries are checked on their own).
+    struct ColRef {
+        std::string qualifier, name;  // upper case; qualifier may be empty
+        std::size_t token;
+    };
+    struct Grouping {
+        std::vector<ColRef> refs;
+        bool sawAggregate = false;
+    };
+    Grouping* grouping_ = nullptr;
+    void checkGrouping(const std::vector<std::pair<std::string, Grouping>>& items, const std::vector<std::size_t>& starAt,
+                       const std::vector<std::pair<std::string, std::optional<ColRef>>>& groups, bool hasGroupBy);
     std::vector<std::string> params_;
 };
 
@@ -274,6 +288,13 @@ void Parser::endOfStatement() {
 
 std::string Parser::parseQuery() {
     DepthGuard guard(*this);
+    Grouping* const outerGrouping = grouping_;
+    grouping_ = nullptr;
+    struct Restore {
+        Grouping*& slot;
+        Grouping* value;
+        ~Restore() { slot = value; }
+    } restore{grouping_, outerGrouping};
     std::string out;
     if (acceptKw("WITH")) {
         out = "WITH ";
@@ -330,25 +351,86 @@ std::string Parser::parseSelectCore() {
     std::string out = "SELECT ";
     if (acceptKw("DISTINCT") || acceptKw("UNIQUE")) out += "DISTINCT ";
     else acceptKw("ALL");
-    out += parseSelectItem();
-    while (acceptOp(",")) out += ", " + parseSelectItem();
+    std::vector<std::pair<std::string, Grouping>> items;  // expression text and its references
+    std::vector<std::size_t> starAt;
+    for (bool firstItem = true;; firstItem = false) {
+        items.emplace_back();
+        grouping_ = &items.back().second;
+        const std::size_t at = p_;
+        bool star = false;
+        const std::string item = parseSelectItem(&items.back().first, &star);
+        grouping_ = nullptr;
+        if (star) {
+            starAt.push_back(at);
+            items.pop_back();
+        }
+        out += (firstItem ? "" : ", ") + item;
+        if (!acceptOp(",")) break;
+    }
     if (peekKw("INTO")) unsupported("SELECT INTO");
     if (!acceptKw("FROM")) fail("ORA-00923: FROM keyword not found where expected");
     out += " FROM " + parseFromList();
     if (acceptKw("WHERE")) out += " WHERE " + parseExpr().sql;
     if (peekKw("CONNECT") || peekKw("START")) unsupported("hierarchical query");
-    if (peekKw("GROUP") && peekKw("BY", 1)) {
+    std::vector<std::pair<std::string, std::optional<ColRef>>> groups;
+    const bool hasGroupBy = peekKw("GROUP") && peekKw("BY", 1);
+    if (hasGroupBy) {
         p_ += 2;
-        out += " GROUP BY " + parseExpr().sql;
-        while (acceptOp(",")) out += ", " + parseExpr().sql;
+        out += " GROUP BY ";
+        for (bool firstGroup = true;; firstGroup = false) {
+            Grouping g;
+            grouping_ = &g;
+            Ex e = parseExpr();
+            grouping_ = nullptr;
+            std::optional<ColRef> col;
+            if (e.column && g.refs.size() == 1) col = g.refs.front();
+            out += (firstGroup ? "" : ", ") + e.sql;
+            groups.emplace_back(std::move(e.sql), std::move(col));
+            if (!acceptOp(",")) break;
+        }
     }
+    checkGrouping(items, starAt, groups, hasGroupBy);
     if (acceptKw("HAVING")) out += " HAVING " + parseExpr().sql;
     return out;
 }
 
-std::string Parser::parseSelectItem() {
+// The server refuses a select item of a grouped query that is neither a
+// GROUP BY expression nor built from them and aggregates (SQLite would
+// answer with a value of an arbitrary row).
+void Parser::checkGrouping(const std::vector<std::pair<std::string, Grouping>>& items,
+                           const std::vector<std::size_t>& starAt,
+                           const std::vector<std::pair<std::string, std::optional<ColRef>>>& groups, bool hasGroupBy) {
+    bool aggregated = hasGroupBy;
+    for (const auto& item : items) aggregated = aggregated || item.second.sawAggregate;
+    if (!aggregated) return;
+    const char* err = hasGroupBy ? "ORA-00979: not a GROUP BY expression" : "ORA-00937: not a single-group group function";
+    if (!starAt.empty()) failAt(err, starAt.front());
+    for (const auto& [sql, g] : items) {
+        bool whole = false;
+        for (const auto& grp : groups) {
+            // The item is a GROUP BY expression or contains one that is not a bare column.
+            if (grp.first == sql || (!grp.second && sql.find(grp.first) != std::string::npos)) whole = true;
+        }
+        if (whole) continue;
+        for (const ColRef& r : g.refs) {
+            bool ok = false;
+            for (const auto& grp : groups) {
+                if (!grp.second) continue;
+                const ColRef& c = *grp.second;
+                if (c.name == r.name && (c.qualifier.empty() || r.qualifier.empty() || c.qualifier == r.qualifier)) ok = true;
+            }
+            if (!ok) failAt(err, r.token);
+        }
+    }
+}
+
+std::string Parser::parseSelectItem(std::string* exprSql, bool* isStar) {
     const std::size_t begin = p_;
-    if (acceptOp("*")) return "*";
+    *isStar = false;
+    if (acceptOp("*")) {
+        *isStar = true;
+        return "*";
+    }
     // name[.name].* : every column of one table
     {
         std::size_t k = 0;
@@ -360,11 +442,13 @@ std::string Parser::parseSelectItem() {
             Ex e = parseChain();
             allowStar_ = false;
             if (!e.star) fail("ORA-00936: missing expression");
+            *isStar = true;
             return e.sql;
         }
     }
     Ex e = parseExpr();
     if (e.star) fail("ORA-00936: missing expression");
+    *exprSql = e.sql;
     const std::size_t end = p_;
     std::string heading;
     const bool hasAs = acceptKw("AS");
@@ -1088,6 +1172,13 @@ Ex Parser::parseChain() {
         e.star = true;
         return e;
     }
+    if (grouping_) {
+        ColRef r;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) r.qualifier += (i ? "." : "") + nameOf(parts[i]);
+        r.name = nameOf(parts.back());
+        r.token = start;
+        grouping_->refs.push_back(std::move(r));
+    }
     e.sql = std::move(out);
     e.column = true;
     const Token* last = parts.back();
@@ -1187,6 +1278,7 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
 
     bool star = false, distinct = false;
     const std::size_t argsAt = p_;
+    const std::size_t refsBefore = grouping_ ? grouping_->refs.size() : 0;
     std::vector<Ex> a = parseArgs(star, distinct);
     auto arity = [&](std::size_t lo, std::size_t hi) {
         if (star || distinct || a.size() < lo || a.size() > hi)
@@ -1305,6 +1397,12 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
         failAt("ORA-00904: \"" + dotted + "\": invalid identifier", nameIndex);
     }
     if (peekKw("KEEP") || peekKw("WITHIN")) unsupported(db::sql::upperAscii(peek()->text));
+    const bool aggregate = chain.size() == 1 && (name == "COUNT" || name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX");
+    if (aggregate && !peekKw("OVER") && grouping_) {
+        // Columns inside an aggregate need not be grouped.
+        grouping_->refs.resize(refsBefore);
+        grouping_->sawAggregate = true;
+    }
     if (peekKw("OVER")) {
         if (!windowable) fail("ORA-00923: FROM keyword not found where expected");
         ++p_;

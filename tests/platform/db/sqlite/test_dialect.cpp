@@ -115,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"literal_against_number", "SELECT CHAVE R FROM TALMO_FIN.TITULO WHERE VALOR = '250,5'", {}, 2},
         ValueCase{"word_literal_against_number", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE VALOR = 'abc'", {}, 0.0},
         ValueCase{"bad_date_literal", "SELECT COUNT(*) R FROM TALMO_FIN.TITULO WHERE EMISSAO = '31/02/2024'", {}, kNull, 1847},
+        ValueCase{"grouped_columns_and_aggregates",
+                  "SELECT T.SITUACAO || '-' || COUNT(*) R FROM TALMO_FIN.TITULO T WHERE CHAVE < 3 AND SITUACAO = 'A' "
+                  "GROUP BY SITUACAO", {}, "A-1"},
+        ValueCase{"group_by_expression_reused",
+                  "SELECT TO_CHAR(TRUNC(EMISSAO) + 1, 'DD/MM') R FROM TALMO_FIN.TITULO WHERE CHAVE = 1 GROUP BY TRUNC(EMISSAO)",
+                  {}, "06/01"},
         ValueCase{"trunc_date", "SELECT TRUNC(EMISSAO) R FROM TALMO_FIN.TITULO WHERE CHAVE = 3", {},
                   db::DateTime::fromDate(2024, 2, 10)}),
     [](const ::testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });
@@ -227,6 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"D", 5}}, 932, nullptr},
         BadCase{"outer_join_operator", "SELECT 1 X FROM DUAL A, DUAL B WHERE A.DUMMY = B.DUMMY(+)", {}, 3001, nullptr},
         BadCase{"missing_from", "SELECT 1 X", {}, 923, nullptr},
+        BadCase{"not_a_group_by_expression", "SELECT CLIENTE, SUM(VALOR) S FROM TALMO_FIN.TITULO GROUP BY SITUACAO",
+                {}, 979, "line 1, column 8"},
+        BadCase{"not_a_single_group", "SELECT T.CLIENTE, COUNT(*) N FROM TALMO_FIN.TITULO T", {}, 937, nullptr},
         BadCase{"block_unknown_procedure", "BEGIN TALMO.NADA(1); END;", {}, 6550, "TALMO.NADA"},
         BadCase{"block_fails_midway_rolls_back",
                 "BEGIN TALMO.GRAVA_LOG('um'); INSERT INTO TALMO.LOG(TEXTO) VALUES (''); END;", {}, 1400, nullptr},
