@@ -572,8 +572,10 @@ std::unique_ptr<Cursor> SqliteConnection::execute(const std::string& sql, const 
         return std::make_unique<SqliteCursor>(core_, std::move(s));
     }
     case StatementKind::Dml:
-    case StatementKind::Ddl:
         return std::make_unique<EmptyCursor>(runToEnd(tr->statements.front(), *tr, params));
+    case StatementKind::Ddl:
+        runToEnd(tr->statements.front(), *tr, params);
+        return std::make_unique<EmptyCursor>(0);
     case StatementKind::Block: {
         // The block is one statement to the client: all of it or none.
         exec(db, "SAVEPOINT ora_block");

@@ -166,7 +166,8 @@ TEST_F(SqliteFixture, LookupWrapperFiltersAndOrders) {
 TEST_F(SqliteFixture, TransactionStatementsAndSchemaChanges) {
     EXPECT_EQ(oraCodeOf("COMMIT"), 0);
     EXPECT_EQ(oraCodeOf("ROLLBACK WORK"), 0);
-    exec("CREATE TABLE TALMO.NOVA(ID NUMBER)");
+    EXPECT_EQ(exec("DELETE TALMO_FIN.TITULO WHERE CHAVE > 2"), 2);
+    EXPECT_EQ(exec("CREATE TABLE TALMO.NOVA(ID NUMBER)"), 0);
     EXPECT_EQ(exec("INSERT INTO TALMO.NOVA VALUES (1)"), 1);
     EXPECT_EQ(oraCodeOf("CREATE TABLE TALMO.OUTRA(ID NUMBER DEFAULT :X)"), 1027);
 }
