@@ -426,3 +426,43 @@ TEST(RealSeam, MessageBoxesShowTheLanguageComponentsTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vcl, RightClickOffersTheMenuAndFileDialogsAreAnsweredByTheScript) {
+    auto* menu = new vcl::PopupMenu(form.get(), "PopupMenu3");
+    int closes = 0;
+    menu->addItem("Sair1", "&Sair", QKeySequence(Qt::Key_Escape), [&](QObject*) { ++closes; });
+    form->popupMenu = menu;
+    script.onPopup = [](vcl::PopupMenu& m) { return m.items()[0]; };
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), a->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(a, &right);
+    EXPECT_EQ(closes, 1);
+
+    script.fileAnswers.push_back(std::string("/tmp/relatorio.xlsx"));
+    vcl::FileRequest request;
+    request.filter = "Planilha (*.xlsx)";
+    EXPECT_EQ(vcl::saveFileDialog(request), std::optional<std::string>("/tmp/relatorio.xlsx"));
+    EXPECT_EQ(vcl::openFileDialog(request), std::nullopt);  // nothing queued: cancelled
+    ASSERT_EQ(script.files.size(), 2u);
+    EXPECT_TRUE(script.files[0].save);
+    EXPECT_FALSE(script.files[1].save);
+}
+
+TEST_F(Vcl, ShowRunsAtEveryShowingAndCreationErrorsAreHandled) {
+    struct Failing : vcl::Form {
+        Failing() {
+            onCreate = [](QObject*) { throw Failure("falha na criação"); };
+            onShow = [this](QObject*) { ++shows; };
+        }
+        int shows = 0;
+    };
+    auto f = vcl::makeForm<Failing>();
+    EXPECT_EQ(errors, std::vector<std::string>{"falha na criação"});
+    f->showForm();
+    f->hide();
+    f->showForm();
+    EXPECT_EQ(f->shows, 2);
+}
+
+}  // namespace
