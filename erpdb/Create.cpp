@@ -70,7 +70,7 @@ void fill(const std::string& tmp, const CreateOptions& options, GeneratorCounts&
             execScript(db, "PRAGMA " + s + ".synchronous = OFF; PRAGMA " + s + ".journal_mode = MEMORY");
         }
         execScript(db, "PRAGMA main.synchronous = OFF; PRAGMA main.journal_mode = MEMORY");
-        installSchema(db);
+        installTables(db);
         {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO main.ORA_ROLE (NAME, PASSWORD) VALUES ('TALMO_USER', ?1)", -1,
@@ -82,6 +82,8 @@ void fill(const std::string& tmp, const CreateOptions& options, GeneratorCounts&
             if (rc != SQLITE_DONE) throw std::runtime_error("cannot record the role TALMO_USER");
         }
         if (options.withData) counts = generate(db, options.data);
+        installIndexesAndTriggers(db);
+        execScript(db, "ANALYZE");
     } catch (...) {
         sqlite3_close(db);
         throw;

@@ -404,7 +404,7 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
                  "CODIGO_EMPRESA_LOCAL, CODIGO_CLIENTE, NUMERO_TITULO, CODIGO_ESPECIE, TIPO_DOC, ID_ESPECIE_COBRANCA, "
                  "CODIGO_GRUPO_EMPENHO, CODIGO_EMPENHO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, CIFRA_REGISTRO, ORIGEM, "
                  "SEQUENCIAL_BORDERO, DATA_BAIXA_PERDA, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, PERCENTUAL_DESCONTO, "
-                 "DATA_LIMITE_DESCONTO) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,'R$',?,?,?,?,?,?,?)");
+                 "DATA_LIMITE_DESCONTO, DATA_BAIXA) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,'R$',?,?,?,?,?,?,?,?)");
         const char* receiptCols =
             " (SEQUENCIAL_RECEBIMENTO, SEQUENCIAL_TITULO_RECEBER, DATA, DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO, "
             "DESCONTO1, DESCONTO2, VALOR_LIQUIDO) VALUES (?,?,?,?,?,?,?,?,?)";
@@ -476,22 +476,6 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
                 std::int64_t lossDay = 0;
                 if (situation == Loss) lossDay = std::min(today, due + rng.range(90, 180));
 
-                tit.i(1, title).i(2, co.code).i(3, local).i(4, customer);
-                tit.t(5, cheque ? std::to_string(700000 + title) : std::to_string(number) + "/" + std::to_string(p));
-                tit.t(6, spc).t(7, cheque ? "CHE" : "TIT");
-                if (specie) tit.i(8, specie); else tit.null(8);
-                if (group) tit.i(9, group); else tit.null(9);
-                if (account) tit.i(10, account); else tit.null(10);
-                tit.day(11, emission).day(12, due).money(13, face);
-                if (origin) tit.t(14, origin); else tit.null(14);
-                if (bordero) tit.i(15, bordero); else tit.null(15);
-                if (lossDay) tit.day(16, lossDay); else tit.null(16);
-                tit.d(17, cheque || services ? 0.0 : 2.0).d(18, cheque ? 0.0 : 1.0);
-                if (discount) tit.d(19, rng.chance(0.5) ? 2.0 : 5.0).day(20, std::max(emission, due - 5));
-                else tit.d(19, 0.0).null(20);
-                tit.run();
-                if (noteSeq) rel.i(1, title).i(2, noteSeq).run();
-
                 // Rebate instructions on some bank-collected titles.
                 std::int64_t fullRebate = 0;
                 if (!cheque && rng.chance(0.07)) {
@@ -510,7 +494,13 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
                     }
                 }
 
-                // Settlements: dated between the emission and today.
+                // Settlements: dated between the emission and today. Computed
+                // first, so that the title row carries its settlement date.
+                struct Receipt {
+                    Stmt* channel;
+                    std::int64_t when, credit, gross, surcharge, disc1, disc2;
+                };
+                std::vector<Receipt> receipts;
                 int nReceipts = situation == Settled ? static_cast<int>(rng.range(1, 3))
                                 : situation == Partial ? static_cast<int>(rng.range(1, 2))
                                 : situation == Loss && rng.chance(0.3) ? 1
@@ -530,11 +520,33 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
                     if (fullRebate && k == 1 && rng.chance(0.5)) disc1 = fullRebate;  // the rebate taken at payment
                     if (rng.chance(0.03)) disc2 = std::min<std::int64_t>(gross / 50, 500);
                     if (disc1 + disc2 > gross + surcharge) disc1 = disc2 = 0;
-                    const std::int64_t net = gross + surcharge - disc1 - disc2;
                     const std::int64_t credit = when + (rng.chance(0.7) ? 0 : rng.range(1, 3));
-                    Stmt& ch = cheque ? recChe : rng.chance(0.12) ? recFat : recTit;
-                    ch.i(1, ++receipt).i(2, title).day(3, when).day(4, credit).money(5, gross).money(6, surcharge);
-                    ch.money(7, disc1).money(8, disc2).money(9, net).run();
+                    Stmt* ch = cheque ? &recChe : rng.chance(0.12) ? &recFat : &recTit;
+                    receipts.push_back({ch, when, credit, gross, surcharge, disc1, disc2});
+                }
+                const std::int64_t settledOn = situation == Settled && !receipts.empty() ? receipts.back().when : 0;
+
+                tit.i(1, title).i(2, co.code).i(3, local).i(4, customer);
+                tit.t(5, cheque ? std::to_string(700000 + title) : std::to_string(number) + "/" + std::to_string(p));
+                tit.t(6, spc).t(7, cheque ? "CHE" : "TIT");
+                if (specie) tit.i(8, specie); else tit.null(8);
+                if (group) tit.i(9, group); else tit.null(9);
+                if (account) tit.i(10, account); else tit.null(10);
+                tit.day(11, emission).day(12, due).money(13, face);
+                if (origin) tit.t(14, origin); else tit.null(14);
+                if (bordero) tit.i(15, bordero); else tit.null(15);
+                if (lossDay) tit.day(16, lossDay); else tit.null(16);
+                if (settledOn) tit.day(21, settledOn); else tit.null(21);
+                tit.d(17, cheque || services ? 0.0 : 2.0).d(18, cheque ? 0.0 : 1.0);
+                if (discount) tit.d(19, rng.chance(0.5) ? 2.0 : 5.0).day(20, std::max(emission, due - 5));
+                else tit.d(19, 0.0).null(20);
+                tit.run();
+                if (noteSeq) rel.i(1, title).i(2, noteSeq).run();
+
+                for (const Receipt& r : receipts) {
+                    r.channel->i(1, ++receipt).i(2, title).day(3, r.when).day(4, r.credit).money(5, r.gross);
+                    r.channel->money(6, r.surcharge).money(7, r.disc1).money(8, r.disc2);
+                    r.channel->money(9, r.gross + r.surcharge - r.disc1 - r.disc2).run();
                 }
             }
         }
@@ -546,7 +558,6 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    exec(db, "ANALYZE");
     return counts;
 }
 

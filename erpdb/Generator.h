@@ -21,7 +21,8 @@ struct GeneratorCounts {
     std::int64_t companies = 0, customers = 0, titles = 0, receipts = 0, instructions = 0, borderos = 0;
 };
 
-// Fills a database whose schema is installed (installSchema) and empty. Runs
+// Fills a database whose tables are installed and empty (indexes and
+// triggers may come before or after). Runs
 // in one transaction on the raw handle; throws std::runtime_error.
 GeneratorCounts generate(sqlite3* db, const GeneratorOptions& options);
 

@@ -265,20 +265,24 @@ CREATE INDEX TALMO_FIS.FILIAL_FILIAL ON FILIAL (CODIGO_EMPRESA_FILIAL);
 std::string baixaTriggers() {
     std::string s;
     const char* channels[] = {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"};
-    const std::string recompute = R"SQL(
-  UPDATE TITULO_RECEBER SET DATA_BAIXA = (
-    SELECT CASE WHEN SUM(R.VALOR_BRUTO) >= TITULO_RECEBER.VALOR - 0.005 THEN MAX(R.DATA) END
-      FROM (SELECT SEQUENCIAL_TITULO_RECEBER, DATA, VALOR_BRUTO FROM RECEBIMENTO_TITULO
-            UNION ALL SELECT SEQUENCIAL_TITULO_RECEBER, DATA, VALOR_BRUTO FROM RECEBIMENTO_TITULO_CHEQUE
-            UNION ALL SELECT SEQUENCIAL_TITULO_RECEBER, DATA, VALOR_BRUTO FROM RECEBIMENTO_FATURA) R
-     WHERE R.SEQUENCIAL_TITULO_RECEBER = TITULO_RECEBER.SEQUENCIAL_TITULO_RECEBER)
-   WHERE SEQUENCIAL_TITULO_RECEBER = )SQL";
+    // Each arm is filtered by the key itself (not correlated with the row
+    // being updated), so every arm is one index lookup.
+    auto recompute = [](const std::string& key) {
+        std::string arms;
+        for (const char* ch : {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"}) {
+            if (!arms.empty()) arms += " UNION ALL ";
+            arms += std::string("SELECT DATA, VALOR_BRUTO FROM ") + ch + " WHERE SEQUENCIAL_TITULO_RECEBER = " + key;
+        }
+        return " UPDATE TITULO_RECEBER SET DATA_BAIXA = (SELECT CASE WHEN SUM(R.VALOR_BRUTO) >= "
+               "(SELECT T.VALOR FROM TITULO_RECEBER T WHERE T.SEQUENCIAL_TITULO_RECEBER = " + key +
+               ") - 0.005 THEN MAX(R.DATA) END FROM (" + arms + ") R) WHERE SEQUENCIAL_TITULO_RECEBER = " + key + ";";
+    };
     for (const char* ch : channels) {
         const std::string c = ch;
-        s += "CREATE TRIGGER TALMO_FIN." + c + "_AI AFTER INSERT ON " + c + " BEGIN" + recompute +
-             "NEW.SEQUENCIAL_TITULO_RECEBER; END;\n";
-        s += "CREATE TRIGGER TALMO_FIN." + c + "_AD AFTER DELETE ON " + c + " BEGIN" + recompute +
-             "OLD.SEQUENCIAL_TITULO_RECEBER; END;\n";
+        s += "CREATE TRIGGER TALMO_FIN." + c + "_AI AFTER INSERT ON " + c + " BEGIN" +
+             recompute("NEW.SEQUENCIAL_TITULO_RECEBER") + " END;\n";
+        s += "CREATE TRIGGER TALMO_FIN." + c + "_AD AFTER DELETE ON " + c + " BEGIN" +
+             recompute("OLD.SEQUENCIAL_TITULO_RECEBER") + " END;\n";
     }
     return s;
 }
@@ -370,12 +374,9 @@ void execScript(sqlite3* db, const std::string& sql) {
     }
 }
 
-void installSchema(sqlite3* db) {
+void installTables(sqlite3* db) {
     std::string ddl;
     for (const Table& t : tables()) ddl += tableDdl(t, std::string(t.schema) + "." + t.name) + ";\n";
-    ddl += kIndexes;
-    ddl += baixaTriggers();
-
     ddl += "CREATE TABLE IF NOT EXISTS main.ORA_SESSION_TABLE (SCHEMA_NAME TEXT, TABLE_NAME TEXT, DDL TEXT);\n";
     ddl += "CREATE TABLE IF NOT EXISTS main.ORA_SERVER_CODE (LIBRARY TEXT);\n";
     for (const SessionObject& o : sessionObjects())
@@ -383,6 +384,13 @@ void installSchema(sqlite3* db) {
                ", " + quoteText(o.ddl) + ");\n";
     ddl += "INSERT INTO main.ORA_SERVER_CODE VALUES (" + quoteText(serverLibraryName()) + ");\n";
     execScript(db, ddl);
+}
+
+void installIndexesAndTriggers(sqlite3* db) { execScript(db, std::string(kIndexes) + baixaTriggers()); }
+
+void installSchema(sqlite3* db) {
+    installTables(db);
+    installIndexesAndTriggers(db);
 }
 
 }  // namespace erpdb

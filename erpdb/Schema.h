@@ -25,6 +25,10 @@ const char* serverLibraryName();
 // the main file's catalog (session tables, server code). Throws
 // std::runtime_error carrying the engine's message on failure.
 void installSchema(sqlite3* db);
+// The same in two steps, for bulk loading between them: tables and catalog
+// first; indexes and triggers after the rows are in.
+void installTables(sqlite3* db);
+void installIndexesAndTriggers(sqlite3* db);
 
 // The per-session DDL, as stored in ORA_SESSION_TABLE: (schema, table, DDL).
 struct SessionObject {

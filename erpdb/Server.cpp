@@ -8,7 +8,9 @@ SQLITE_EXTENSION_INIT1
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +24,18 @@ using erpdb::money::Cents;
 
 // ---- per-connection state -------------------------------------------------
 
+// What a title amounts to at one base date, computed once per statement: a
+// report row asks for up to six figures of the same title.
+struct Computed {
+    bool found = false;
+    erpdb::money::Figures figures;
+};
+
 struct Session {
     std::optional<sqlite3_int64> empresa;  // TALMO.PKG_TALMO.SET_EMPRESA
     int refs = 0;
+    std::map<std::tuple<sqlite3_int64, std::int64_t, bool>, Computed> memo;
+    sqlite3_int64 memoChanges = -1;  // the connection's change count the memo belongs to
 };
 
 void releaseSession(void* p) {
@@ -109,39 +120,21 @@ bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out, sqlite3_context* 
     return false;
 }
 
-void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, bool chequePackage) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    const auto base = dayOf(argv[1]);
-    if (!base) {
-        if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-        return fail(ctx, "ORA-01861: literal does not match format string");
-    }
-    const sqlite3_int64 key = sqlite3_value_int64(argv[0]);
-
-    auto* st = static_cast<Stmts*>(sqlite3_get_auxdata(ctx, 1));
-    const bool fresh = st == nullptr;
-    std::unique_ptr<Stmts> owned;
-    if (fresh) {
-        owned = std::make_unique<Stmts>();
-        owned->db = sqlite3_context_db_handle(ctx);
-        st = owned.get();
-    }
-    auto finish = [&] {
-        if (fresh) sqlite3_set_auxdata(ctx, 1, owned.release(), deleteStmts);
-    };
-
+// Reads the title, its receipts and (for the updated value) its rebates.
+// False when the statements fail (the error is already set on ctx).
+bool computeTitle(sqlite3_context* ctx, Stmts* st, sqlite3_int64 key, std::int64_t base, bool chequePackage,
+                  Computed& out) {
     erpdb::money::Terms terms;
-    if (!prepare(st->db, kTitleSql, &st->title, ctx)) return finish();
+    if (!prepare(st->db, kTitleSql, &st->title, ctx)) return false;
     sqlite3_reset(st->title);
     sqlite3_bind_int64(st->title, 1, key);
     if (sqlite3_step(st->title) != SQLITE_ROW) {
-        // A function called from SQL yields null for a missing row.
         sqlite3_reset(st->title);
-        sqlite3_result_null(ctx);
-        return finish();
+        out.found = false;
+        return true;
     }
     terms.face = erpdb::money::toCents(sqlite3_column_double(st->title, 0));
-    terms.dueDay = dayOf(sqlite3_column_value(st->title, 1)).value_or(*base);
+    terms.dueDay = dayOf(sqlite3_column_value(st->title, 1)).value_or(base);
     terms.cheque = chequePackage ||
                    std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st->title, 2)), "CHE") == 0;
     terms.finePercent = sqlite3_column_double(st->title, 3);
@@ -150,9 +143,9 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
     if (sqlite3_column_type(st->title, 6) != SQLITE_NULL) terms.discountLimitDay = dayOf(sqlite3_column_value(st->title, 6));
     sqlite3_reset(st->title);
 
-    const std::string until = endOfDayText(*base);
+    const std::string until = endOfDayText(base);
     erpdb::money::Position pos;
-    if (!prepare(st->db, kReceiptsSql, &st->receipts, ctx)) return finish();
+    if (!prepare(st->db, kReceiptsSql, &st->receipts, ctx)) return false;
     sqlite3_bind_int64(st->receipts, 1, key);
     sqlite3_bind_text(st->receipts, 2, until.c_str(), -1, SQLITE_TRANSIENT);
     int rc;
@@ -163,11 +156,11 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
     sqlite3_reset(st->receipts);
     if (rc != SQLITE_DONE) {
         fail(ctx, std::string("ORA-06550: ") + sqlite3_errmsg(st->db));
-        return finish();
+        return false;
     }
 
-    if (which == Figure::Updated && !terms.cheque) {
-        if (!prepare(st->db, kRebatesSql, &st->rebates, ctx)) return finish();
+    if (!terms.cheque) {
+        if (!prepare(st->db, kRebatesSql, &st->rebates, ctx)) return false;
         sqlite3_bind_int64(st->rebates, 1, key);
         sqlite3_bind_text(st->rebates, 2, until.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st->rebates) == SQLITE_ROW) {
@@ -177,8 +170,56 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
         }
         sqlite3_reset(st->rebates);
     }
+    out.found = true;
+    out.figures = erpdb::money::compute(terms, pos, base);
+    return true;
+}
 
-    const auto f = erpdb::money::compute(terms, pos, *base);
+void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, bool chequePackage) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const auto base = dayOf(argv[1]);
+    if (!base) {
+        if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        return fail(ctx, "ORA-01861: literal does not match format string");
+    }
+    const sqlite3_int64 key = sqlite3_value_int64(argv[0]);
+    auto* session = static_cast<Session*>(sqlite3_user_data(ctx));
+
+    auto* st = static_cast<Stmts*>(sqlite3_get_auxdata(ctx, 1));
+    const bool fresh = st == nullptr;
+    std::unique_ptr<Stmts> owned;
+    if (fresh) {
+        owned = std::make_unique<Stmts>();
+        owned->db = sqlite3_context_db_handle(ctx);
+        st = owned.get();
+        // A new execution of the calling statement: what was computed for an
+        // earlier one may be out of date.
+        session->memo.clear();
+    }
+    auto finish = [&] {
+        if (fresh) sqlite3_set_auxdata(ctx, 1, owned.release(), deleteStmts);
+    };
+    // Rows changed on this connection (even inside the calling statement)
+    // outdate the memo too.
+    const sqlite3_int64 changes = sqlite3_total_changes64(st->db);
+    if (changes != session->memoChanges || session->memo.size() > 100000) {
+        session->memo.clear();
+        session->memoChanges = changes;
+    }
+
+    const auto memoKey = std::make_tuple(key, *base, chequePackage);
+    auto it = session->memo.find(memoKey);
+    if (it == session->memo.end()) {
+        Computed c;
+        if (!computeTitle(ctx, st, key, *base, chequePackage, c)) return finish();
+        it = session->memo.emplace(memoKey, c).first;
+    }
+    if (!it->second.found) {
+        // A function called from SQL yields null for a missing row.
+        sqlite3_result_null(ctx);
+        return finish();
+    }
+    const auto& f = it->second.figures;
     Cents value = 0;
     switch (which) {
     case Figure::Fine: value = f.fine; break;
@@ -367,15 +408,15 @@ const Fn kFunctions[] = {
     {"TALMO_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA", 0, zeraInconsistencia, false, false},
     {"TALMO_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA", 6, registraInconsistencia, false, false},
     {"TALMO_FIS__PKG_CONTA_CONTABIL__POSSUI_FILHOS", 1, possuiFilhos, false, false},
-    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_MULTA", 2, figureFn<Figure::Fine, false>, false, false},
-    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_MORA", 2, figureFn<Figure::Interest, false>, false, false},
-    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_DESCONTO", 2, figureFn<Figure::Discount, false>, false, false},
-    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO", 2, figureFn<Figure::Updated, false>, false, false},
-    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO", 2, figureFn<Figure::Received, false>, false, false},
-    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO", 2, figureFn<Figure::Open, false>, false, false},
-    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ATUALIZADO", 2, figureFn<Figure::Updated, true>, false, false},
-    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_RECEBIDO", 2, figureFn<Figure::Received, true>, false, false},
-    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ABERTO_MOVIMENTO", 2, figureFn<Figure::Open, true>, false, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_MULTA", 2, figureFn<Figure::Fine, false>, true, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_MORA", 2, figureFn<Figure::Interest, false>, true, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_DESCONTO", 2, figureFn<Figure::Discount, false>, true, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO", 2, figureFn<Figure::Updated, false>, true, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO", 2, figureFn<Figure::Received, false>, true, false},
+    {"TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO", 2, figureFn<Figure::Open, false>, true, false},
+    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ATUALIZADO", 2, figureFn<Figure::Updated, true>, true, false},
+    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_RECEBIDO", 2, figureFn<Figure::Received, true>, true, false},
+    {"TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ABERTO_MOVIMENTO", 2, figureFn<Figure::Open, true>, true, false},
 };
 
 }  // namespace

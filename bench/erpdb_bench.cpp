@@ -1,0 +1,226 @@
+// The ERP database stand-in: time and size of `erpdb create` for 10k, 100k
+// and 1M titles, and the report's selection statement on the 100k database
+// through the data-access layer against raw sqlite3 running the same
+// rewritten statement (same server functions, same session objects).
+//
+//   erpdb_bench [TITLES...]      default: 10000 100000 1000000
+//   erpdb_bench --selection PATH the selection alone, on an existing database
+//
+// The selection runs on the second size given (or the only one). Figures
+// only; nothing here passes or fails.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/sqlite/OraFunctions.h"
+#include "db/sqlite/OracleDialect.h"
+#include "db/sqlite/SqliteDriver.h"
+#include "erpdb/Create.h"
+#include "erpdb/Days.h"
+#include "erpdb/Schema.h"
+#include "plugin/reports/ConsultasRelatorio.h"
+#include "plugin/session/U_Rotinas.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+std::uintmax_t sizeOf(const std::string& path) {
+    std::uintmax_t total = 0;
+    for (const auto& f : erpdb::databaseFiles(path)) total += fs::file_size(f);
+    return total;
+}
+
+// What the adapter needs to know, read from the raw connection.
+class RawCatalog : public db::sqlite::DialectCatalog {
+public:
+    explicit RawCatalog(sqlite3* h) : h_(h) {}
+    bool isFunction(const std::string& upperName) const override {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h_, "SELECT 1 FROM pragma_function_list WHERE upper(name) = ?1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, upperName.c_str(), -1, SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        return found;
+    }
+    std::optional<std::string> sessionTable(const std::string& schema, const std::string& table) const override {
+        for (const auto& o : erpdb::sessionObjects())
+            if (o.schema == schema && o.table == table) return "temp.\"" + schema + "." + table + "\"";
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, std::string>> columns(const std::string& schema,
+                                                             const std::string& table) const override {
+        std::vector<std::pair<std::string, std::string>> out;
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "SELECT name, type FROM pragma_table_info(?1" + std::string(schema.empty() ? "" : ", ?2") + ")";
+        sqlite3_prepare_v2(h_, sql.c_str(), -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        if (!schema.empty()) sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                             reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3* h_;
+};
+
+void execRaw(sqlite3* h, const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "raw: %s\n", err ? err : "error");
+        sqlite3_free(err);
+    }
+}
+
+talmo::FiltrosRelatorio filtros() {
+    talmo::FiltrosRelatorio f;
+    f.dataInicial = db::DateTime::fromDate(2025, 6, 16);
+    f.dataFinal = db::DateTime::fromDate(2026, 6, 15);
+    f.dataBase = db::DateTime::fromDate(2026, 6, 15);
+    f.hoje = db::DateTime::fromDate(2026, 6, 15);
+    return f;
+}
+
+void selection(const std::string& path) {
+    // Through the data-access layer, as the report window runs it.
+    db::Database database;
+    database.setDatabaseName("Data_Base");
+    database.driverName = "ORACLE";
+    database.setParams({"SERVER NAME=" + path, "USER NAME=BENCH"});
+    talmo::LimpaClausulaIn(5);
+    for (const char* o : {"A", "O", "D", "F"}) talmo::InsereClausulaIn(5, db::Value(o));
+    const auto f = filtros();
+
+    db::Query q;
+    q.setSql(talmo::SqlRelatorio());
+    q.beforeOpen = [&f](db::Query& qq) { talmo::qryRelatorioBeforeOpen(qq, f); };
+    talmo::PreencheParametrosRelatorio(q, f);
+    double best = 1e9;
+    int rows = 0;
+    for (int k = 0; k < 3; ++k) {
+        q.close();
+        const auto t0 = Clock::now();
+        q.open();
+        best = std::min(best, seconds(t0));
+        rows = q.recordCount();
+    }
+
+    // Raw sqlite3 with the same server code and functions, on the statement
+    // the adapter produces.
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    for (const auto& s : erpdb::schemaNames()) execRaw(h, "ATTACH '" + path + "." + s + "' AS " + s);
+    db::sqlite::SessionState state;
+    state.user = "BENCH";
+    db::sqlite::registerOraFunctions(h, &state);
+    sqlite3_enable_load_extension(h, 1);
+    const std::string lib = (fs::path(BENCH_BIN_DIR) / erpdb::serverLibraryName()).string();
+    char* err = nullptr;
+    if (sqlite3_load_extension(h, lib.c_str(), "erpdb_server_init", &err) != SQLITE_OK) {
+        std::fprintf(stderr, "raw: %s\n", err ? err : "cannot load the server code");
+        sqlite3_free(err);
+    }
+    for (const auto& o : erpdb::sessionObjects()) execRaw(h, o.ddl);
+    execRaw(h, "INSERT INTO temp.\"TALMO.CLAUSULA_IN\" (CHAVE, CARACTER) VALUES (5,'A'),(5,'O'),(5,'D'),(5,'F')");
+
+    RawCatalog catalog(h);
+    const auto tr = db::sqlite::translate(q.sqlText(), catalog);
+    if (std::getenv("ERPDB_BENCH_PLAN")) {
+        // The engine's plan for the rewritten statement, for whoever tunes it.
+        std::printf("%s\n", tr.statements.at(0).c_str());
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + tr.statements.at(0)).c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            std::printf("%d %d %s\n", sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+    }
+    double rawBest = 1e9;
+    int rawRows = 0;
+    for (int k = 0; k < 3; ++k) {
+        const auto t0 = Clock::now();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, tr.statements.at(0).c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(h));
+            break;
+        }
+        for (std::size_t i = 0; i < tr.params.size(); ++i) {
+            const db::Value& v = q.paramByName(tr.params[i]).value();
+            const int idx = static_cast<int>(i + 1);
+            switch (v.kind()) {
+            case db::ValueKind::DateTime: {
+                const std::string iso = v.asDateTime().toIso();
+                sqlite3_bind_text(st, idx, iso.c_str(), -1, SQLITE_TRANSIENT);
+                break;
+            }
+            case db::ValueKind::Integer: sqlite3_bind_int64(st, idx, v.asInteger()); break;
+            case db::ValueKind::Null: sqlite3_bind_null(st, idx); break;
+            default: sqlite3_bind_double(st, idx, v.asFloat()); break;
+            }
+        }
+        int n = 0;
+        const int cols = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < cols; ++c) (void)sqlite3_column_value(st, c);
+            ++n;
+        }
+        sqlite3_finalize(st);
+        rawBest = std::min(rawBest, seconds(t0));
+        rawRows = n;
+    }
+    sqlite3_close(h);
+    std::printf("selection (all situations, one year, 100k-title database): %d rows in %.3f s; raw sqlite3 %d rows "
+                "in %.3f s; ratio %.2f\n",
+                rows, best, rawRows, rawBest, rawBest > 0 ? best / rawBest : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--selection") {
+        selection(argv[2]);  // an existing database
+        return 0;
+    }
+    std::vector<long long> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::stoll(argv[i]));
+    if (sizes.empty()) sizes = {10000, 100000, 1000000};
+
+    char tmpl[] = "/tmp/erpdb_bench_XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    std::string selectionPath;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        const std::string path = (dir / ("erp" + std::to_string(sizes[k]) + ".db")).string();
+        erpdb::CreateOptions o;
+        o.data.titles = sizes[k];
+        o.data.seed = 1;
+        o.data.today = erpdb::days::fromCivil(2026, 6, 15);
+        const auto t0 = Clock::now();
+        const auto counts = erpdb::createDatabase(path, o);
+        const double secs = seconds(t0);
+        std::printf("erpdb create %lld titles: %.1f s, %.1f MB (%lld settlements, %lld customers)\n", sizes[k], secs,
+                    static_cast<double>(sizeOf(path)) / 1e6, static_cast<long long>(counts.receipts),
+                    static_cast<long long>(counts.customers));
+        std::fflush(stdout);
+        if (k == (sizes.size() > 1 ? 1 : 0)) selectionPath = path;
+    }
+    if (!selectionPath.empty()) selection(selectionPath);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
