@@ -1,7 +1,9 @@
 // The dialect adapter must take any bytes without crashing or hanging. When
 // it returns statements, SQLite must find each of them well formed (names
 // it does not know are fine, syntax errors are not); otherwise it must
-// raise a db::Error in the server's style.
+// raise a db::Error in the server's style. Well-formed statements are also
+// run (within a step budget, their changes undone) so that the server
+// functions meet odd arguments.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -28,6 +30,7 @@ sqlite3* database() {
                      "ATTACH ':memory:' AS S;"
                      "CREATE TABLE DUAL(DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
                      "CREATE TABLE T(A NUMBER, B VARCHAR2(10), C DATE);"
+                     "INSERT INTO T VALUES (1.5, 'ação', '2024-02-29 13:45:00');"
                      "CREATE TABLE S.T(A NUMBER, B VARCHAR2(10), C DATE);"
                      "CREATE TEMP TABLE \"S.SESS\"(A NUMBER);",
                      nullptr, nullptr, nullptr);
@@ -89,7 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 static_cast<std::size_t>(std::atoi(name + 1)) > tr.params.size())
                 __builtin_trap();
         }
-        sqlite3_finalize(s);
+        if (s) {
+            for (int i = 1; i <= sqlite3_bind_parameter_count(s); ++i) sqlite3_bind_text(s, i, "1,5", -1, SQLITE_STATIC);
+            sqlite3_exec(database(), "SAVEPOINT fuzz", nullptr, nullptr, nullptr);
+            int budget = 200;  // progress calls of 1000 instructions each
+            sqlite3_progress_handler(
+                database(), 1000, [](void* b) { return --*static_cast<int*>(b) < 0 ? 1 : 0; }, &budget);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(s); ++c) sqlite3_column_text(s, c);
+            }
+            sqlite3_progress_handler(database(), 0, nullptr, nullptr);
+            sqlite3_finalize(s);
+            sqlite3_exec(database(), "ROLLBACK TO fuzz; RELEASE fuzz", nullptr, nullptr, nullptr);
+        }
     }
     return 0;
 }
