@@ -56,6 +56,20 @@ public:
         stack_.push_back(makeRun(&doc.report_));
     }
 
+    // A generation dropped halfway (a viewer closed early) still leaves each
+    // pipeline on the record where its owner had it.
+    ~Generator() {
+        for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+            Run& r = **it;
+            if (!r.rep->pipeline || r.stage == Run::Start || r.savedPosition < 0) continue;
+            try {
+                r.rep->pipeline->setPosition(r.savedPosition);
+            } catch (...) {
+                // Nothing sensible to do while tearing down.
+            }
+        }
+    }
+
     bool done() const { return stack_.empty(); }
 
     // One record, or one stage of a report's ending.
@@ -75,6 +89,8 @@ public:
             r.stage = Run::Records;
             break;
         case Run::Records:
+            // Subreports of the band just printed come before the next record.
+            if (startPendingSubreport(r)) break;
             if (pipe ? pipe->eof() : r.detailOnceDone) {
                 r.stage = Run::Footers;
                 break;

@@ -35,7 +35,10 @@ public:
     explicit Viewer(QWidget* parent = nullptr);
     ~Viewer() override;
 
-    void setReport(Report* r);  // not owned; drops any generated pages
+    // Not owned; drops any generated pages. The report (and its pipelines)
+    // must outlive the viewer or be replaced first: a generation dropped
+    // halfway puts the pipelines back on their records.
+    void setReport(Report* r);
     Report* report() const { return report_; }
     // Generates the report into the viewer and shows its first page.
     // Errors of the generation (events, pipelines) propagate to the caller;

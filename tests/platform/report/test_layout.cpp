@@ -217,4 +217,41 @@ TEST_F(Layout, AFailureStopsTheDocumentAndKeepsItsPages) {
     EXPECT_TRUE(sample::pageTexts(doc, 3).contains("Página 3 de ?"));
 }
 
+TEST_F(Layout, SubreportInTheDetailPrintsAfterItsRecord) {
+    auto s = sample::makeSample();
+    Report& r = *s->report;
+    auto& sub = r.get<Subreport>("subResumo");
+    sub.visible = false;
+    // A per-title section: each title's detail line is followed by the summary section.
+    auto& perTitle = r.detail.add<Subreport>(0, 0, 10, 1);
+    perTitle.name = "porTitulo";
+    Report& c = perTitle.report();
+    c.pageHeader.height = 8;
+    c.pageHeader.add<Label>(0, 0, 50, 4).text = "Seção do título";
+    c.detail.height = 5;
+    Document doc(r);
+    doc.finish();
+    // Each title: its line on a page of the main report, then its own section
+    // page; the last totals on a main page of their own.
+    ASSERT_EQ(doc.pageCount(), 13);
+    EXPECT_TRUE(sample::pageTexts(doc, 1).contains("T-001"));
+    EXPECT_TRUE(sample::pageTexts(doc, 2).contains("Seção do título"));
+    EXPECT_TRUE(sample::pageTexts(doc, 3).contains("T-002"));
+    EXPECT_TRUE(sample::pageTexts(doc, 12).contains("Seção do título"));
+    EXPECT_TRUE(sample::pageTexts(doc, 13).contains("1.001.585,05"));
+    EXPECT_TRUE(sample::pageTexts(doc, 13).contains("Relatório de Teste"));
+}
+
+TEST_F(Layout, DroppingAGenerationHalfwayRestoresThePipeline) {
+    auto data = sample::wide(400, 21);
+    auto r = sample::makeWide(*data, 21);
+    data->setPosition(7);
+    {
+        Document doc(*r);
+        doc.ensurePage(2);
+        EXPECT_GT(data->position(), 40);
+    }
+    EXPECT_EQ(data->position(), 7);
+}
+
 }  // namespace

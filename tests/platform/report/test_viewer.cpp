@@ -131,6 +131,7 @@ TEST_F(ViewerTest, OutlineAndThumbnailsLeadToPages) {
     EXPECT_FALSE(thumb.isNull());
     emit viewer.thumbnailView()->clicked(m->index(1, 0));
     EXPECT_EQ(viewer.absolutePageNo(), 2);
+    viewer.setReport(nullptr);
 }
 
 TEST_F(ViewerTest, FailedGenerationLeavesTheViewerEmptyAndCanRetry) {
@@ -146,6 +147,7 @@ TEST_F(ViewerTest, FailedGenerationLeavesTheViewerEmptyAndCanRetry) {
     fail = false;
     viewer.printToDevices();
     EXPECT_EQ(viewer.absolutePageNo(), 1);
+    viewer.setReport(nullptr);  // the report goes before the viewer
 }
 
 TEST_F(ViewerTest, BackgroundFailureIsReportedAndThePagesStay) {
@@ -163,6 +165,7 @@ TEST_F(ViewerTest, BackgroundFailureIsReportedAndThePagesStay) {
     viewer.lastPage();
     EXPECT_EQ(viewer.absolutePageNo(), 4) << "the page being laid out when it failed is left out";
     EXPECT_EQ(viewer.statusText(), "Página 4 de 4 (geração interrompida por um erro)");
+    viewer.setReport(nullptr);
 }
 
 }  // namespace
