@@ -18,7 +18,12 @@ ModalResult DialogScript::showModal(Form& form) {
     formsShown.push_back(form.objectName().toStdString());
     form.beginModal();
     ModalResult r = ModalResult::None;
-    if (onForm) r = onForm(form);
+    try {
+        if (onForm) r = onForm(form);
+    } catch (...) {
+        form.endModal();
+        throw;
+    }
     if (form.modalResult() != ModalResult::None) r = form.modalResult();
     if (r == ModalResult::None) r = ModalResult::Cancel;
     form.setModalResult(r);
