@@ -10,6 +10,7 @@
 #include "db/Format.h"
 #include "db/Query.h"
 #include "db/SqlLexer.h"
+#include "plugin/lookup/C_PesquisaGlobal5.h"
 #include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
 #include "plugin/session/U_Datamodule_Library.h"
 #include "plugin/session/U_Rotinas.h"
@@ -22,8 +23,9 @@ const char* const kLiberada = "A biblioteca de relatórios já foi finalizada; r
 
 // Frees one shared window: the reference is cleared first, so nothing reaches
 // a half-destroyed object.
-void liberarForm(vcl::Form*& ref, const char* nome) {
-    vcl::Form* f = ref;
+template <class T>
+void liberarForm(T*& ref, const char* nome) {
+    T* f = ref;
     ref = nullptr;
     if (f) f->free();
     if (biblioteca().aoLiberar) biblioteca().aoLiberar(nome);
@@ -41,6 +43,7 @@ void carregarBiblioteca() {
     vcl::Application& app = vcl::application();
     // Windows not built yet in this library are simply absent; each joins this
     // step, in this order, as it lands.
+    b.F_PesquisaGlobal5 = app.createForm<TF_PesquisaGlobal5>(app.window());
     b.DataModule_Library = std::make_unique<TDataModule_Library>();
     // The message boxes speak the interface language chosen at DBSync.
     app.messageTexts().setDispatcher(&b.DataModule_Library->siLangDispatcher_Main);
@@ -171,6 +174,8 @@ void DescarregarBiblioteca() {
         vcl::application().freeForms();
         if (b.DataModule_Library) vcl::application().messageTexts().setDispatcher(nullptr);
     }
+    b.F_PesquisaGlobal = b.F_PesquisaGlobal2 = b.F_PesquisaGlobal5Report = b.F_Erro = nullptr;
+    b.F_PesquisaGlobal5 = nullptr;
     b.F_RTituloReceberDataMovimentacao = nullptr;
     b.DataModule_Library.reset();
     b.estado = EstadoBiblioteca::Descarregada;

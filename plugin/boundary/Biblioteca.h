@@ -26,6 +26,7 @@ class Form;
 namespace talmo {
 
 class TDataModule_Library;
+class TF_PesquisaGlobal5;
 class TF_RTituloReceberDataMovimentacao;
 
 enum class EstadoBiblioteca { Descarregada, Carregada, Sincronizada, Liberada };
@@ -36,7 +37,7 @@ struct Biblioteca {
     // is cleared before its object is freed.
     vcl::Form* F_PesquisaGlobal = nullptr;
     vcl::Form* F_PesquisaGlobal2 = nullptr;
-    vcl::Form* F_PesquisaGlobal5 = nullptr;
+    TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
     vcl::Form* F_PesquisaGlobal5Report = nullptr;
     vcl::Form* F_Erro = nullptr;
     std::unique_ptr<TDataModule_Library> DataModule_Library;

@@ -141,12 +141,14 @@ TEST_F(Lifecycle, ModalReportChecksTheClocks) {
 
 TEST_F(Lifecycle, LibExitFreesTheSharedObjectsInOrderOnce) {
     talmo::DBSyncBiblioteca(host_->handle());
+    EXPECT_NE(talmo::biblioteca().F_PesquisaGlobal5, nullptr) << "the lookup dialog exists from load";
     std::vector<std::string> freed;
     talmo::biblioteca().aoLiberar = [&](const std::string& n) { freed.push_back(n); };
     talmo::LiberarBiblioteca();
     EXPECT_EQ(freed, (std::vector<std::string>{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
                                                "F_PesquisaGlobal5Report", "F_Erro", "DataModule_Library"}));
     EXPECT_EQ(talmo::biblioteca().DataModule_Library, nullptr);
+    EXPECT_EQ(talmo::biblioteca().F_PesquisaGlobal5, nullptr);
     EXPECT_TRUE(host_->connected()) << "freeing the data module only forgets the adopted handle";
     talmo::LiberarBiblioteca();
     EXPECT_EQ(freed.size(), 6u);
