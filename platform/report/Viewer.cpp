@@ -343,16 +343,16 @@ void Viewer::lastPage() {
     gotoPage(doc_->pageCount());
 }
 
-void Viewer::gotoPage(int n) {
+void Viewer::gotoPage(int requested) {
     if (!doc_) return;
-    n = std::max(1, n);
+    int n = std::max(1, requested);
     if (!doc_->ensurePage(n)) n = doc_->pageCount();
     syncOutline();
     if (doc_->finished()) timer_->stop();
-    showPage(n);
+    showPage(n, n != requested);
 }
 
-void Viewer::showPage(int n) {
+void Viewer::showPage(int n, bool adjusted) {
     if (!doc_ || doc_->pageCount() == 0) return;
     const bool changed = n != page_;
     page_ = std::clamp(n, 1, doc_->pageCount());
@@ -360,7 +360,7 @@ void Viewer::showPage(int n) {
     relayout();
     syncOutline();
     updateStatus();
-    if (changed) emit pageChanged();
+    if (changed || adjusted) emit pageChanged();
 }
 
 void Viewer::setStatus(const QString& s) {

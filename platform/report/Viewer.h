@@ -91,6 +91,8 @@ public:
     std::exception_ptr takeGenerationError();
 
 signals:
+    // The page shown changed, or a page asked for did not exist and another
+    // stands in its place (so a page field can show the page really shown).
     void pageChanged();
     void statusChanged();
     // Generation in the background failed: the pages laid out stay; the
@@ -101,7 +103,7 @@ private:
     friend class PageView;
     friend class ThumbnailModel;
     void continueGeneration();
-    void showPage(int n);
+    void showPage(int n, bool adjusted = false);
     void setStatus(const QString& s);
     void updateStatus();
     void syncOutline();

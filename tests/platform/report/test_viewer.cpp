@@ -69,7 +69,7 @@ TEST_F(ViewerTest, Navigation) {
         c.act();
         EXPECT_EQ(viewer.absolutePageNo(), c.page) << c.name;
     }
-    EXPECT_EQ(changed.count(), 6) << "only real page changes signal";
+    EXPECT_EQ(changed.count(), 9) << "page changes, and pages asked for outside the report";
     EXPECT_EQ(viewer.statusText(), "Página 100 de 100");
 }
 

@@ -105,6 +105,11 @@ TEST_F(Preview, TypedPageAndEnterShowsThatPage) {
         p.SpeedButton6->click();
         EXPECT_EQ(p.ppViewer1->absolutePageNo(), 5);
         EXPECT_EQ(static_cast<int>(p.NumEdit1->value()), 5) << "the field follows the viewer";
+        p.NumEdit1->selectAll();
+        QTest::keyClicks(p.NumEdit1, "99");
+        key(p.NumEdit1, Qt::Key_Return);
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 5);
+        EXPECT_EQ(static_cast<int>(p.NumEdit1->value()), 5) << "a page beyond the last shows the last";
     });
 }
 
