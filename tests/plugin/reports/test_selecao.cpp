@@ -240,3 +240,40 @@ TEST_F(SelecaoTest, BeforeOpenSwitchesSectionsFromThePanel) {
     EXPECT_EQ(NumeroBordero("12,5"), 12.5);
     EXPECT_EQ(NumeroBordero(""), 0.0);
 }
+
+TEST(SelecaoGerada, FirstRowValuesAndRebateOnEveryRow) {
+    // On generated data, every title listed on several rows carries its face,
+    // updated value and open balance on the row numbered 1 only, and the
+    // same rebate on all of its rows.
+    ErpTestDatabase erp(1500);
+    gravaOrigens();
+    FiltrosRelatorio f = filtrosPadrao();
+    f.dataInicial = dia(1, 1, 2025);
+    for (bool soLiquidados : {true, false}) {
+        f.aberto = f.vencido = !soLiquidados;
+        const auto linhas = executaRelatorio(f);
+        std::map<int, std::vector<Linha>> porTitulo;
+        for (const auto& l : linhas) porTitulo[l.chave].push_back(l);
+        int comVariasLinhas = 0, atualizadoNaPrimeira = 0;
+        for (const auto& [chave, ls] : porTitulo) {
+            if (ls.size() < 2) continue;
+            ++comVariasLinhas;
+            int primeiras = 0;
+            for (const auto& l : ls) {
+                EXPECT_EQ(l.abatimento, ls[0].abatimento) << chave;
+                if (l.indice == 1) {
+                    ++primeiras;
+                    EXPECT_TRUE(l.valorTitulo.has_value()) << chave;
+                    if (l.atualizado != 0) ++atualizadoNaPrimeira;
+                } else {
+                    EXPECT_FALSE(l.valorTitulo.has_value()) << chave;
+                    EXPECT_EQ(l.atualizado, 0.0) << chave;
+                    EXPECT_EQ(l.pendente, 0.0) << chave;
+                }
+            }
+            EXPECT_EQ(primeiras, 1) << chave;
+        }
+        EXPECT_GT(comVariasLinhas, 10);
+        EXPECT_GT(atualizadoNaPrimeira, 0);  // part-paid titles with several settlements
+    }
+}
