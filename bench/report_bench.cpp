@@ -15,6 +15,7 @@
 #include <string>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -194,6 +195,8 @@ Result inChild(double (*job)(int), int pages) {
         QGuiApplication app(argc, argv);
         db::formatSettings() = db::FormatSettings{',', '.', "dd/mm/yyyy"};
         const double t = job(pages);
+        QFile::remove(outFile("bench-bare.pdf"));
+        QFile::remove(outFile("bench-engine.pdf"));
         if (write(fd[1], &t, sizeof t) != sizeof t) _exit(3);
         _exit(0);
     }
