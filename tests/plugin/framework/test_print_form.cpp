@@ -107,6 +107,24 @@ TEST_F(PrintForm, ClickDuringAnActionIsIgnoredAndTheNextOneWorks) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(PrintForm, AcceleratorsGoThroughTheGuard) {
+    form->edtCodigo->setTextValue("99");
+    form->edtCodigo->setFocus();
+    QTest::keyClick(form->edtCodigo, Qt::Key_V, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(form->previews, 1);
+    EXPECT_EQ(script.messageTexts(), std::vector<std::string>{"Código não cadastrado"}) << "the field checked itself first";
+    form->during = [&] { QTest::keyClick(form->edtOutro, Qt::Key_I, Qt::AltModifier); };
+    QTest::keyClick(form->edtOutro, Qt::Key_V, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(form->previews, 2);
+    EXPECT_EQ(form->prints, 0) << "Alt+I during the preview action is ignored";
+    form->during = nullptr;
+    QTest::keyClick(form->edtOutro, Qt::Key_I, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(form->prints, 1);
+}
+
 TEST_F(PrintForm, AFailingActionReachesTheErrorHandlingAndFreesTheToolbar) {
     form->during = [] { throw std::runtime_error("ORA-01722: número inválido"); };
     click(form->B_Imprime);
