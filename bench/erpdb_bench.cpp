@@ -5,6 +5,8 @@
 //
 //   erpdb_bench [TITLES...]      default: 10000 100000 1000000
 //   erpdb_bench --selection PATH the selection alone, on an existing database
+//   erpdb_bench --statement FILE PATH   times the statement in FILE with the
+//                                report's parameter values (for tuning)
 //
 // The selection runs on the second size given (or the only one). Figures
 // only; nothing here passes or fails.
@@ -111,6 +113,14 @@ void selection(const std::string& path) {
     q.setSql(talmo::SqlRelatorio());
     q.beforeOpen = [&f](db::Query& qq) { talmo::qryRelatorioBeforeOpen(qq, f); };
     talmo::PreencheParametrosRelatorio(q, f);
+    if (const char* dump = std::getenv("ERPDB_BENCH_DUMP")) {
+        q.close();
+        talmo::qryRelatorioBeforeOpen(q, f);
+        if (std::FILE* out = std::fopen(dump, "wb")) {
+            std::fputs(q.sqlText().c_str(), out);
+            std::fclose(out);
+        }
+    }
     double best = 1e9;
     int rows = 0;
     for (int k = 0; k < 3; ++k) {
@@ -190,9 +200,42 @@ void selection(const std::string& path) {
                 rows, best, rawRows, rawBest, rawBest > 0 ? best / rawBest : 0.0);
 }
 
+void statement(const std::string& file, const std::string& path) {
+    db::Database database;
+    database.setDatabaseName("Data_Base");
+    database.driverName = "ORACLE";
+    database.setParams({"SERVER NAME=" + path, "USER NAME=BENCH"});
+    talmo::LimpaClausulaIn(5);
+    for (const char* o : {"A", "O", "D", "F"}) talmo::InsereClausulaIn(5, db::Value(o));
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return;
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
+    std::fclose(in);
+
+    db::Query full;
+    full.setSql(talmo::SqlRelatorio());
+    const auto f = filtros();
+    talmo::PreencheParametrosRelatorio(full, f);
+    talmo::qryRelatorioBeforeOpen(full, f);
+    db::Query q;
+    q.setSqlText(text);
+    for (auto& p : q.params())
+        if (db::Param* src = full.findParam(p.name())) p.setValue(src->value());
+    const auto t0 = Clock::now();
+    q.open();
+    std::printf("%d rows in %.3f s\n", q.recordCount(), seconds(t0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--statement") {
+        statement(argv[2], argv[3]);  // a statement of one's own, for tuning
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--selection") {
         selection(argv[2]);  // an existing database
         return 0;

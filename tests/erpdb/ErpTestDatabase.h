@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,7 +42,11 @@ public:
         database.setDatabaseName(alias);
         database.driverName = "ORACLE";
         database.setParams({"SERVER NAME=" + path_, "USER NAME=teste"});
-        if (titles < 0) exec(readFile(std::string(getenv("ERP_SOURCE_DIR")) + "/tests/erpdb/fixture.sql"));
+        if (titles < 0) {
+            const char* src = std::getenv("ERP_SOURCE_DIR");
+            if (!src) throw std::runtime_error("ERP_SOURCE_DIR is not set (run the tests through CTest)");
+            exec(readFile(std::string(src) + "/tests/erpdb/fixture.sql"));
+        }
 
         db::FormatSettings& fs = db::formatSettings();
         fs.decimalSeparator = ',';
