@@ -12,6 +12,7 @@ namespace report {
 namespace {
 
 constexpr double kEpsilon = 1e-6;
+constexpr double kCheckCaptionGap = 0.8;  // mm between a check box and its caption
 
 // Appends UTF-8 text to a page buffer; numbers and dates, nearly everything a
 // report prints, are ASCII and skip the decoder.
@@ -474,6 +475,8 @@ private:
                 it.w = static_cast<float>(e.width);
                 it.h = static_cast<float>(e.height);
                 current_.items.push_back(it);
+                const std::string& caption = static_cast<const CheckBox&>(e).caption;
+                if (!caption.empty()) addText(e, x + e.width + kCheckCaptionGap, y, 0, e.height, toQString(caption), true);
                 break;
             }
             case ElementKind::Memo: {

@@ -54,7 +54,7 @@ struct FontSpec {
     friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
-enum class Align { Left, Center, Right };
+enum class Align : std::uint8_t { Left, Center, Right };
 
 enum class ElementKind { Label, DataText, Sum, SystemVariable, Line, Image, CheckBox, Memo, Subreport };
 
@@ -140,6 +140,8 @@ public:
     CheckBox() { width = 3.4; height = 4.2; }
     ElementKind kind() const override { return ElementKind::CheckBox; }
     bool checked = false;
+    // Optional text printed just right of the box, in the element's font.
+    std::string caption;
 };
 
 // Text that wraps inside its width; with `stretch` the band grows to hold it.

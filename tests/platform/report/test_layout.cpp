@@ -254,4 +254,21 @@ TEST_F(Layout, DroppingAGenerationHalfwayRestoresThePipeline) {
     EXPECT_EQ(data->position(), 7);
 }
 
+TEST_F(Layout, CheckBoxCaptionSitsRightOfTheBox) {
+    auto s = sample::makeSample();
+    auto& chk = s->report->get<CheckBox>("chkAberto");
+    chk.caption = "Imprimir Títulos Borderô";
+    Document doc(*s->report);
+    doc.finish();
+    const Item* box = nullptr;
+    for (const Item& it : doc.page(1).items)
+        if (it.kind == Item::Check) box = &it;
+    const Item* caption = itemWithText(doc, 1, "Imprimir Títulos Borderô");
+    ASSERT_TRUE(box && caption);
+    EXPECT_GT(caption->x, box->x + box->w);
+    EXPECT_LT(caption->x, box->x + box->w + 2);
+    EXPECT_FLOAT_EQ(caption->y, box->y);
+    EXPECT_GT(caption->w, 20.0f) << "as wide as its text";
+}
+
 }  // namespace
