@@ -192,7 +192,7 @@ int groupOf(int account) {
     return 0;
 }
 
-void insertReference(sqlite3* db, std::int64_t today) {
+void insertReference(sqlite3* db) {
     exec(db, "INSERT INTO TALMO.CONFIG_TALMO (PLANO_CONTAS_UNIFICADO, CIFRA_PADRAO, VERSAO_BANCO) VALUES (1, 'R$', '2026.12')");
 
     Stmt emp(db, "INSERT INTO TALMO_FIS.EMPRESA VALUES (?,?,?,?,?,?,?)");
@@ -233,7 +233,6 @@ INSERT INTO TALMO_FIN.INSTRUCAO_COBRANCA VALUES
     Stmt cc(db, "INSERT INTO TALMO_FIS.CONTA_CONTABIL VALUES (?,?,?,?,?,?)");
     int id = 0;
     for (int company : {1, 3, 4}) {
-        const int base = id;
         const int p1100 = ++id;
         cc.i(1, p1100).i(2, company).i(3, 1100).t(4, "3.1.1").t(5, "RECEITA BRUTA DE VENDAS").null(6).run();
         const int p1200 = ++id;
@@ -251,9 +250,7 @@ INSERT INTO TALMO_FIN.INSTRUCAO_COBRANCA VALUES
             else cc.null(6);
             cc.run();
         }
-        (void)base;
     }
-    (void)today;
 }
 
 }  // namespace
@@ -348,7 +345,7 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
     }
     exec(db, "BEGIN");
     try {
-        insertReference(db, today);
+        insertReference(db);
         counts.companies = static_cast<std::int64_t>(kCompanies.size());
 
         // Customers: about one per 15 titles, at least 8.
