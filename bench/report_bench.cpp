@@ -29,6 +29,14 @@
 
 namespace {
 
+// "C1", "Coluna 1": appended rather than concatenated, which keeps GCC 12's
+// -Wrestrict false positive on operator+ quiet in optimised builds.
+std::string columnName(const char* prefix, int c) {
+    std::string s(prefix);
+    s += std::to_string(c + 1);
+    return s;
+}
+
 constexpr int kLines = 40, kColumns = 21;
 constexpr double kLineHeight = 4.5, kHeader = 10, kMargin = 6.35;
 const std::string kMoney = "#,0.00;(#,0.00)";
@@ -68,12 +76,12 @@ std::unique_ptr<report::Report> wideReport(report::DataPipeline& rows) {
     r->detail.height = kLineHeight;
     for (int c = 0; c < kColumns; ++c) {
         auto& cap = r->pageHeader.add<Label>(c * w, 5, w - 0.5, 4);
-        cap.text = "Coluna " + std::to_string(c + 1);
+        cap.text = columnName("Coluna ", c);
         cap.alignment = Align::Right;
         cap.font.sizePt = 6;
         cap.font.bold = true;
         auto& t = r->detail.add<DataText>(c * w, 0.5, w - 0.5, 3.5);
-        t.field = "C" + std::to_string(c + 1);
+        t.field = columnName("C", c);
         t.displayFormat = kMoney;
         t.alignment = Align::Right;
         t.font.sizePt = 6;

@@ -12,6 +12,14 @@ using namespace report;
 namespace sample {
 
 namespace {
+
+// "C1", "Coluna 1": appended rather than concatenated, which keeps GCC 12's
+// -Wrestrict false positive on operator+ quiet in optimised builds.
+std::string columnName(const char* prefix, int c) {
+    std::string s(prefix);
+    s += std::to_string(c + 1);
+    return s;
+}
 db::DateTime day(int d) { return db::DateTime::fromDate(2024, 3, d); }
 
 std::vector<std::uint8_t> pngLogo() {
@@ -56,7 +64,7 @@ std::unique_ptr<MemoryPipeline> customers() {
 
 std::unique_ptr<MemoryPipeline> wide(int rows, int columns) {
     std::vector<std::string> names;
-    for (int c = 0; c < columns; ++c) names.push_back("C" + std::to_string(c + 1));
+    for (int c = 0; c < columns; ++c) names.push_back(columnName("C", c));
     auto p = std::make_unique<MemoryPipeline>(names);
     for (int r = 0; r < rows; ++r) {
         std::vector<db::Value> row;
@@ -174,12 +182,12 @@ std::unique_ptr<Report> makeWide(DataPipeline& data, int columns) {
     r->detail.height = 4.5;  // 40 lines fill the 181.3 mm between header and footer
     for (int c = 0; c < columns; ++c) {
         auto& cap = r->pageHeader.add<Label>(c * w, 5, w - 0.5, 4);
-        cap.text = "Coluna " + std::to_string(c + 1);
+        cap.text = columnName("Coluna ", c);
         cap.alignment = Align::Right;
         cap.font.sizePt = 6;
         cap.font.bold = true;
         auto& t = r->detail.add<DataText>(c * w, 0.5, w - 0.5, 3.5);
-        t.field = "C" + std::to_string(c + 1);
+        t.field = columnName("C", c);
         t.displayFormat = "#,0.00;(#,0.00)";
         t.alignment = Align::Right;
         t.font.sizePt = 6;
