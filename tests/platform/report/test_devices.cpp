@@ -56,8 +56,20 @@ TEST_F(Devices, PdfHoldsEveryPrintedValue) {
                               "1.335,06", "249,99", "1.001.585,05", "17,00", "Página 1 de 2", "Página 2 de 2",
                               "Resumo Total por Cliente", "15/03/2024 14:30", "maria", "Em Aberto"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(value))) << value;
+    // And every text the layout placed, but the wrapped memo (its lines break anywhere).
+    Document doc(*s->report);
+    doc.finish();
+    const QString flat = text.simplified();
+    for (int n = 1; n <= doc.pageCount(); ++n) {
+        const Page& page = doc.page(n);
+        for (const Item& it : page.items) {
+            if (it.kind != Item::Text || it.wrap) continue;
+            const QString t = page.textOf(it).toString().simplified();
+            EXPECT_TRUE(flat.contains(t)) << t.toStdString();
+        }
+    }
     EXPECT_TRUE(run("pdffonts", {file}).contains("LiberationSans")) << "Arial is drawn with Liberation Sans";
-    EXPECT_EQ(s->reportEvents, 2) << "counted, then drawn";
+    EXPECT_EQ(s->reportEvents, 3) << "counted, then drawn (and once more for this test's own layout)";
 }
 
 TEST_F(Devices, FailedPdfLeavesTheOldFileAlone) {
