@@ -287,9 +287,19 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, valueText(ctx, argv[0]));
 }
 
+// A date is written in the session's date form (DD/MM/YYYY), as the server
+// converts a DATE to text without a format.
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string out;
-    for (int i = 0; i < argc; ++i) out += valueText(ctx, argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        if (const auto d = dateArg(argv[i])) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d->d % 100, d->mo % 100, d->y % 10000);
+            out += buf;
+        } else {
+            out += valueText(ctx, argv[i]);
+        }
+    }
     resultText(ctx, out);
 }
 

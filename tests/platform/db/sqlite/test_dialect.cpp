@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"concat_then_plus_left_to_right", "SELECT '1' || '2' + 3 R FROM DUAL", {}, 15.0},
         ValueCase{"concat_fraction", "SELECT 0.5 || '' R FROM DUAL", {}, ",5"},
         ValueCase{"concat_whole_real", "SELECT 5.0 || '' R FROM DUAL", {}, "5"},
+        ValueCase{"concat_date_session_form", "SELECT 'Emissão: ' || EMISSAO R FROM TALMO_FIN.TITULO WHERE CHAVE = 3",
+                  {}, "Emissão: 10/02/2024"},
         // Division keeps fractions.
         ValueCase{"division_fraction", "SELECT 1 / 2 R FROM DUAL", {}, 0.5},
         ValueCase{"division_whole", "SELECT 4 / 2 R FROM DUAL", {}, 2.0},
