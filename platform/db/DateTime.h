@@ -48,4 +48,9 @@ private:
 
 bool isValidCivilDate(int year, int month, int day);
 
+// The proleptic Gregorian calendar counted in days from 1970-01-01, for code
+// that keeps dates as whole days or seconds (the engine's date functions).
+long long daysFromCivil(long long year, unsigned month, unsigned day);
+void civilFromDays(long long days, int& year, int& month, int& day);
+
 }  // namespace db
