@@ -108,6 +108,20 @@ TEST_F(Lifecycle, SessionRowsBecomeTheParameterListInNValueOrderAndServeOnce) {
     EXPECT_EQ(dm().siLangDispatcher_Main.activeLanguage(), 1);
 }
 
+TEST_F(Lifecycle, ReportWindowSpeaksTheSessionLanguageAndSwitchesAtOnce) {
+    exec("INSERT INTO TALMO.TALMO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '2', 1)");
+    talmo::DBSyncBiblioteca(host_->handle());
+    talmo::ExibirRelatorio(false);
+    auto* janela = talmo::biblioteca().F_RTituloReceberDataMovimentacao;
+    ASSERT_NE(janela, nullptr);
+    EXPECT_EQ(janela->B_Visualiza->text().toStdString(), "&Ver");
+    EXPECT_EQ(janela->B_Sair->text().toStdString(), "&Salir");
+    EXPECT_EQ(janela->caption(), "Relatório de Títulos a Receber por Data de Movimentação");
+    dm().siLangDispatcher_Main.setActiveLanguage(3);
+    EXPECT_EQ(janela->B_Visualiza->text().toStdString(), "&View");
+    EXPECT_EQ(janela->B_Exportar->text().toStdString(), "E&xportar");
+}
+
 TEST_F(Lifecycle, NonNumericLanguageGivesPortuguese) {
     exec("INSERT INTO TALMO.TALMO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', 'ingles', 1)");
     talmo::DBSyncBiblioteca(host_->handle());
