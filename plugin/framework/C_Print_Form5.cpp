@@ -27,24 +27,11 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : vcl::Form(owner) {
 
     PrintDialog1.options.pageRange = true;
 
-    Panel_ToolBar = new vcl::Panel(this, "Panel_ToolBar");
-    Panel_ToolBar->setBevel(vcl::Panel::Bevel::None);
-    Panel_ToolBar->setColor(Qt::white);
-    Panel_ToolBar->setBounds(0, 0, width(), 37);
-    Panel_ToolBar->setAlign(vcl::Align::Top);
-
-    Panel_TopToolBar = new vcl::Panel(Panel_ToolBar, "Panel_TopToolBar");
-    Panel_TopToolBar->setBevel(vcl::Panel::Bevel::None);
-    Panel_TopToolBar->setColor(Qt::white);
-    Panel_TopToolBar->setBounds(0, 0, width(), 5);
-    Panel_TopToolBar->setAlign(vcl::Align::Top);
-
-    ToolBar1 = new vcl::ToolBar(Panel_ToolBar, "ToolBar1");
-    ToolBar1->buttonWidth = 70;
-    ToolBar1->buttonHeight = 26;
-    vcl::setBackground(ToolBar1, Qt::white);
-    ToolBar1->setBounds(0, 5, width(), 30);
-    ToolBar1->setAlign(vcl::Align::Top);
+    const FaixaFerramentas faixa = criaFaixaFerramentas(this);
+    Panel_ToolBar = faixa.Panel_ToolBar;
+    Panel_TopToolBar = faixa.Panel_TopToolBar;
+    ToolBar1 = faixa.ToolBar1;
+    Bevel_Panel = faixa.Bevel_Panel;
 
     auto* style = QApplication::style();
     B_Sair = novoBotao(ToolBar1, "B_Sair", 260, "&Sair", "Fechar a janela");
@@ -53,10 +40,6 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : vcl::Form(owner) {
     B_Imprime->setGlyph(style->standardIcon(QStyle::SP_FileIcon));
     B_Visualiza = novoBotao(ToolBar1, "B_Visualiza", 0, "&Visualiza", "Exibir o relatório em vídeo");
     B_Visualiza->setGlyph(style->standardIcon(QStyle::SP_FileDialogContentsView));
-
-    Bevel_Panel = new vcl::Bevel(Panel_ToolBar, "Bevel_Panel", vcl::Bevel::Shape::BottomLine);
-    Bevel_Panel->setBounds(0, 34, width(), 3);
-    Bevel_Panel->setAlign(vcl::Align::Bottom);
 
     B_Envia = novoBotao(ToolBar1, "B_Envia", 195, "&Envia", "Enviar E-mail");
     B_Envia->setVisible(false);
