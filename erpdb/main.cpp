@@ -47,12 +47,12 @@ std::int64_t parseInteger(const std::string& text, const std::string& what) {
 }
 
 // NAME=int:5, NAME=float:1.5, NAME=date:31/12/2026, NAME=text:abc, NAME=null
-std::pair<std::string, db::Value> parseParam(const std::string& spec) {
-    const auto eq = spec.find('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError("--param " + spec + ": expected NAME=TYPE:VALUE");
-    std::string name = spec.substr(0, eq);
+std::pair<std::string, db::Value> parseParam(const std::string& text) {
+    const auto eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError("--param " + text + ": expected NAME=TYPE:VALUE");
+    std::string name = text.substr(0, eq);
     if (name[0] == ':') name.erase(0, 1);
-    const std::string rest = spec.substr(eq + 1);
+    const std::string rest = text.substr(eq + 1);
     if (rest == "null") return {name, db::Value()};
     const auto colon = rest.find(':');
     if (colon == std::string::npos) throw UsageError("--param " + name + ": expected TYPE:VALUE or null");

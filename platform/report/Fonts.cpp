@@ -37,17 +37,17 @@ QString drawnFamily(const std::string& family) {
     return QString::fromStdString(family);
 }
 
-QFont makeFont(const FontSpec& spec) {
-    QFont f(drawnFamily(spec.family));
-    f.setPointSizeF(spec.sizePt);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+QFont makeFont(const FontSpec& want) {
+    QFont f(drawnFamily(want.family));
+    f.setPointSizeF(want.sizePt);
+    f.setBold(want.bold);
+    f.setItalic(want.italic);
+    f.setUnderline(want.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
-std::uint16_t FontTable::indexOf(const FontSpec& spec) {
+std::uint16_t FontTable::indexOf(const FontSpec& want) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].spec == spec) return static_cast<std::uint16_t>(i);
     if (entries_.size() >= 0xffff) throw Error("too many fonts in one report");
