@@ -49,9 +49,9 @@ QFont makeFont(const FontSpec& want) {
 
 std::uint16_t FontTable::indexOf(const FontSpec& want) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].spec == spec) return static_cast<std::uint16_t>(i);
+        if (entries_[i].spec == want) return static_cast<std::uint16_t>(i);
     if (entries_.size() >= 0xffff) throw Error("too many fonts in one report");
-    Entry e{spec, makeFont(spec), nullptr};
+    Entry e{want, makeFont(want), nullptr};
     e.metrics = std::make_unique<QFontMetricsF>(e.font, metricDevice());
     entries_.push_back(std::move(e));
     return static_cast<std::uint16_t>(entries_.size() - 1);
