@@ -23,6 +23,10 @@ bool wellFormedEnabled(const std::string& s, const std::string& n) {
                          std::string::npos)
         return false;
     if (s.find(n + "(R)") != std::string::npos) return false;
+    // Markers that share a character with a neighbouring comment marker
+    // ("/*A(F)*/*A(I)*/" holds a start marker inside an end marker's slash)
+    // cannot be read as separate sections.
+    if (s.find("*/*") != std::string::npos || s.find("/*/") != std::string::npos) return false;
     std::size_t at = 0;
     bool any = false;
     for (;;) {
