@@ -37,7 +37,7 @@ QString drawnFamily(const std::string& family) {
     return QString::fromStdString(family);
 }
 
-QFont makeFont(const FontSpec& want) {
+QFont makeFont(const FontKey& want) {
     QFont f(drawnFamily(want.family));
     f.setPointSizeF(want.sizePt);
     f.setBold(want.bold);
@@ -47,9 +47,9 @@ QFont makeFont(const FontSpec& want) {
     return f;
 }
 
-std::uint16_t FontTable::indexOf(const FontSpec& want) {
+std::uint16_t FontTable::indexOf(const FontKey& want) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].spec == want) return static_cast<std::uint16_t>(i);
+        if (entries_[i].key == want) return static_cast<std::uint16_t>(i);
     if (entries_.size() >= 0xffff) throw Error("too many fonts in one report");
     Entry e{want, makeFont(want), nullptr};
     e.metrics = std::make_unique<QFontMetricsF>(e.font, metricDevice());

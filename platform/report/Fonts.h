@@ -20,9 +20,9 @@ QString drawnFamily(const std::string& family);
 
 class FontTable {
 public:
-    // Index of a font spec, adding it on first use.
-    std::uint16_t indexOf(const FontSpec& spec);
-    const FontSpec& spec(std::uint16_t i) const { return entries_[i].spec; }
+    // Index of a font, adding it on first use.
+    std::uint16_t indexOf(const FontKey& key);
+    const FontKey& key(std::uint16_t i) const { return entries_[i].key; }
     const QFont& font(std::uint16_t i) const { return entries_[i].font; }
     std::size_t size() const { return entries_.size(); }
 
@@ -34,13 +34,13 @@ public:
 
 private:
     struct Entry {
-        FontSpec spec;
+        FontKey key;
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;  // at kMetricDpi
     };
     std::vector<Entry> entries_;
 };
 
-QFont makeFont(const FontSpec& spec);
+QFont makeFont(const FontKey& key);
 
 }  // namespace report

@@ -127,7 +127,7 @@ private:
         int column = -1;
     };
     struct FontSlot {
-        FontSpec spec;
+        FontKey key;
         std::uint16_t index = 0;
     };
     struct SumSlot {
@@ -255,7 +255,7 @@ private:
 
     std::uint16_t fontOf(const Element* e) {
         auto it = fontSlots_.find(e);
-        if (it != fontSlots_.end() && it->second.spec == e->font) return it->second.index;
+        if (it != fontSlots_.end() && it->second.key == e->font) return it->second.index;
         const std::uint16_t i = doc_.fonts_.indexOf(e->font);
         fontSlots_[e] = {e->font, i};
         return i;

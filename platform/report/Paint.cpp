@@ -38,7 +38,7 @@ void paintPage(QPainter& p, const Document& doc, const Page& page, const PaintOp
             p.setFont(fonts.font(f));
             currentFont = f;
         }
-        const QRgb c = fonts.spec(f).color;
+        const QRgb c = fonts.key(f).color;
         if (!penIsText || c != currentColor) {
             p.setPen(QColor::fromRgba(c));
             currentColor = c;

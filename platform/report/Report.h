@@ -46,12 +46,12 @@ struct PageSetup {
 
 // A font as the report names it. "Arial" is drawn with a metric-compatible
 // face (see Fonts.h), so positions laid out for Arial stay right.
-struct FontSpec {
+struct FontKey {
     std::string family = "Arial";
     double sizePt = 8.0;
     bool bold = false, italic = false, underline = false;
     std::uint32_t color = 0xff000000;  // ARGB
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontKey&, const FontKey&) = default;
 };
 
 enum class Align : std::uint8_t { Left, Center, Right };
@@ -66,7 +66,7 @@ public:
     std::string name;
     double left = 0, top = 0, width = 20, height = 4;
     bool visible = true;
-    FontSpec font;
+    FontKey font;
     Align alignment = Align::Left;
 
 protected:
