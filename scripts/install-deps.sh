@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxlsxwriter-dev
   fonts-liberation poppler-utils python3-openpyxl
-  xvfb xauth imagemagick
+  xvfb xauth
 )
 
 missing=()
