@@ -325,12 +325,19 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     resultText(ctx, s.substr(b, e - b));
 }
 
-void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// Reads the two numeric arguments of an operator; false when either failed to
+// convert (the error is then set on ctx).
+bool twoNumArgs(sqlite3_context* ctx, sqlite3_value** argv, std::optional<Num>& a, std::optional<Num>& b) {
     bool failed = false;
-    auto a = numArg(ctx, argv[0], failed);
-    if (failed) return;
-    auto b = numArg(ctx, argv[1], failed);
-    if (failed) return;
+    a = numArg(ctx, argv[0], failed);
+    if (failed) return false;
+    b = numArg(ctx, argv[1], failed);
+    return !failed;
+}
+
+void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    std::optional<Num> a, b;
+    if (!twoNumArgs(ctx, argv, a, b)) return;
     if (!a || !b) return sqlite3_result_null(ctx);
     if (b->asDouble() == 0) return sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
     if (a->isInt && b->isInt && b->i != -1 && a->i % b->i == 0) return sqlite3_result_int64(ctx, a->i / b->i);
@@ -338,11 +345,8 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnMul(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    bool failed = false;
-    auto a = numArg(ctx, argv[0], failed);
-    if (failed) return;
-    auto b = numArg(ctx, argv[1], failed);
-    if (failed) return;
+    std::optional<Num> a, b;
+    if (!twoNumArgs(ctx, argv, a, b)) return;
     if (!a || !b) return sqlite3_result_null(ctx);
     long long r;
     if (a->isInt && b->isInt && !__builtin_mul_overflow(a->i, b->i, &r)) return sqlite3_result_int64(ctx, r);
@@ -370,10 +374,8 @@ void addSub(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
         if (!s.valid()) return sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0", -1);
         return resultText(ctx, s.text());
     }
-    auto a = numArg(ctx, argv[0], failed);
-    if (failed) return;
-    auto b = numArg(ctx, argv[1], failed);
-    if (failed) return;
+    std::optional<Num> a, b;
+    if (!twoNumArgs(ctx, argv, a, b)) return;
     long long r;
     if (a->isInt && b->isInt &&
         !(subtract ? __builtin_sub_overflow(a->i, b->i, &r) : __builtin_add_overflow(a->i, b->i, &r)))
@@ -384,11 +386,8 @@ void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) { addSub(ctx, argv, 
 void fnSub(sqlite3_context* ctx, int, sqlite3_value** argv) { addSub(ctx, argv, true); }
 
 void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    bool failed = false;
-    auto a = numArg(ctx, argv[0], failed);
-    if (failed) return;
-    auto b = numArg(ctx, argv[1], failed);
-    if (failed) return;
+    std::optional<Num> a, b;
+    if (!twoNumArgs(ctx, argv, a, b)) return;
     if (!a || !b) return sqlite3_result_null(ctx);
     if (b->asDouble() == 0) return resultNum(ctx, *a);
     if (a->isInt && b->isInt && b->i != -1) return sqlite3_result_int64(ctx, a->i % b->i);
