@@ -137,6 +137,15 @@ Connection& Database::connection() {
     return *conn_;
 }
 
+Database::ProgressScope::ProgressScope(Database& db, std::function<bool()> step) {
+    db.connection();
+    conn_ = db.conn_;
+    conn_->setProgressHandler(std::move(step));
+}
+
+// The connection is held, so a database closed meanwhile leaves no dangling handler.
+Database::ProgressScope::~ProgressScope() { conn_->setProgressHandler({}); }
+
 void Database::attach(Query* q) {
     if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);
 }

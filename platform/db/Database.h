@@ -59,6 +59,20 @@ public:
     Connection& connection();  // connects on demand
     Session& session() { return *session_; }
 
+    // While it lives, `step` runs every so often during the statements of the
+    // database's connection; returning false cancels the running statement,
+    // which then fails with ORA-01013. Scopes do not nest.
+    class ProgressScope {
+    public:
+        ProgressScope(Database& db, std::function<bool()> step);
+        ~ProgressScope();
+        ProgressScope(const ProgressScope&) = delete;
+        ProgressScope& operator=(const ProgressScope&) = delete;
+
+    private:
+        std::shared_ptr<Connection> conn_;
+    };
+
 private:
     friend class Query;
     void attach(Query* q);

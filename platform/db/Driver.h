@@ -47,6 +47,11 @@ public:
     virtual std::unique_ptr<Cursor> execute(const std::string& sql, const ParamValues& params) = 0;
     // The name the server knows the session user by (Oracle's USER).
     virtual std::string userName() const = 0;
+    // Runs `handler` every so often while a statement executes or fetches;
+    // when it returns false the statement stops with ORA-01013 (cancelled by
+    // the user). An empty handler removes it. The handler must not use the
+    // connection: a statement started from inside it is refused.
+    virtual void setProgressHandler(std::function<bool()> handler) { (void)handler; }
 };
 
 class Driver {

@@ -94,6 +94,8 @@ MenuItem* Seam::popup(PopupMenu& menu, QPoint globalPos) {
 
 void Seam::beep() { QApplication::beep(); }
 
+void Seam::progressShown(Progress&) {}
+
 // ------------------------------------------------------------ application --
 
 namespace {

@@ -27,6 +27,7 @@ namespace vcl {
 class Form;
 class PopupMenu;
 class MenuItem;
+class Progress;
 
 // The silent abort: ends a user action without any message.
 struct Abort : std::exception {
@@ -76,6 +77,9 @@ public:
     // Shows a popup menu; the chosen item or nullptr.
     virtual MenuItem* popup(PopupMenu& menu, QPoint globalPos);
     virtual void beep();
+    // A progress window of long work has just appeared (it is not modal for
+    // the work: the work goes on after this returns).
+    virtual void progressShown(Progress& progress);
 };
 
 enum class Cursor { Default, HourGlass, SQLWait };

@@ -58,6 +58,11 @@ bool DialogScript::print(QPrinter& printer, const PrintRequest& request) {
     return onPrint ? onPrint(printer, request) : true;
 }
 
+void DialogScript::progressShown(Progress& progress) {
+    ++progressWindows;
+    if (onProgress) onProgress(progress);
+}
+
 MenuItem* DialogScript::popup(PopupMenu& menu, QPoint) { return onPopup ? onPopup(menu) : nullptr; }
 
 }  // namespace vcl

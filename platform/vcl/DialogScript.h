@@ -34,12 +34,15 @@ public:
     std::deque<std::optional<std::string>> fileAnswers;
     std::function<bool(QPrinter&, const PrintRequest&)> onPrint;  // default: accepted
     std::function<MenuItem*(PopupMenu&)> onPopup;                 // default: nothing chosen
+    // A progress window appeared; the work goes on unless this cancels it.
+    std::function<void(Progress&)> onProgress;
 
     std::vector<MessageRequest> messages;
     std::vector<std::string> formsShown;  // object names, in order
     std::vector<FileRequest> files;
     int printDialogs = 0;
     int beeps = 0;
+    int progressWindows = 0;
 
     // The texts of the messages shown, in order.
     std::vector<std::string> messageTexts() const;
@@ -50,6 +53,7 @@ public:
     bool print(QPrinter& printer, const PrintRequest& request) override;
     MenuItem* popup(PopupMenu& menu, QPoint globalPos) override;
     void beep() override { ++beeps; }
+    void progressShown(Progress& progress) override;
 
 private:
     Seam* previous_;

@@ -144,6 +144,8 @@ struct Core {
     std::unordered_map<std::string, std::string> sessionTables;  // "S.T" -> temp."S.T"
     std::set<std::string> functions;                            // upper-case names
     std::unordered_map<std::string, std::shared_ptr<const Translation>> cache;
+    std::function<bool()> progress;  // see Connection::setProgressHandler
+    bool inProgress = false;
     ~Core() {
         if (db) sqlite3_close_v2(db);
     }
@@ -373,6 +375,7 @@ public:
 
     std::unique_ptr<Cursor> execute(const std::string& sql, const ParamValues& params) override;
     std::string userName() const override { return core_->state.user; }
+    void setProgressHandler(std::function<bool()> handler) override;
     sqlite3* handle() const { return core_->db; }
 
 private:
@@ -560,7 +563,36 @@ void SqliteConnection::setRole(const Translation& tr, const ParamValues& params)
         throw Error("ORA-01979: missing or invalid password for role '" + tr.role + "'");
 }
 
+// About every 20,000 virtual-machine steps: a few milliseconds of work, so a
+// cancel is felt at once while the check itself costs nothing measurable.
+constexpr int kProgressSteps = 20000;
+
+int progressCallback(void* arg) {
+    auto* core = static_cast<Core*>(arg);
+    if (core->inProgress || !core->progress) return 0;
+    core->inProgress = true;
+    bool goOn = true;
+    try {
+        goOn = core->progress();
+    } catch (...) {
+        goOn = false;
+    }
+    core->inProgress = false;
+    return goOn ? 0 : 1;  // non-zero interrupts: SQLITE_INTERRUPT, ORA-01013
+}
+
+void SqliteConnection::setProgressHandler(std::function<bool()> handler) {
+    core_->progress = std::move(handler);
+    if (core_->progress)
+        sqlite3_progress_handler(core_->db, kProgressSteps, progressCallback, core_.get());
+    else
+        sqlite3_progress_handler(core_->db, 0, nullptr, nullptr);
+}
+
 std::unique_ptr<Cursor> SqliteConnection::execute(const std::string& sql, const ParamValues& params) {
+    // The progress handler runs inside a statement of this connection; the
+    // engine cannot start another one there.
+    if (core_->inProgress) throw Error("ORA-00054: resource busy: a statement of this session is still running");
     const auto tr = translation(sql);
     for (const std::string& name : tr->params)
         if (params.find(name) == params.end()) throw Error("ORA-01008: not all variables bound: " + name);

@@ -9,6 +9,7 @@
 #include "vcl/DialogScript.h"
 #include "vcl/Form.h"
 #include "vcl/Menu.h"
+#include "vcl/Progress.h"
 
 namespace {
 
@@ -447,6 +448,31 @@ TEST_F(Vcl, RightClickOffersTheMenuAndFileDialogsAreAnsweredByTheScript) {
     ASSERT_EQ(script.files.size(), 2u);
     EXPECT_TRUE(script.files[0].save);
     EXPECT_FALSE(script.files[1].save);
+}
+
+TEST_F(Vcl, ProgressAppearsAfterItsDelayAndTheCancelButtonStopsTheWork) {
+    {
+        vcl::Progress quick("Trabalho curto", std::chrono::hours(1));
+        for (int i = 0; i < 100; ++i) EXPECT_TRUE(quick.step());
+        EXPECT_FALSE(quick.shown()) << "short work shows no window";
+    }
+    EXPECT_EQ(script.progressWindows, 0);
+
+    vcl::Progress p("Relatório", std::chrono::milliseconds(0));
+    p.setText("Selecionando os títulos...");
+    bool modal = false;
+    script.onProgress = [&](vcl::Progress& shown) {
+        EXPECT_EQ(&shown, &p);
+        modal = QApplication::activeModalWidget() == shown.window();
+    };
+    EXPECT_TRUE(p.step());
+    ASSERT_TRUE(p.shown());
+    EXPECT_EQ(script.progressWindows, 1);
+    EXPECT_TRUE(modal) << "nothing else can be used while the work runs";
+    QTest::mouseClick(p.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(p.step());
+    EXPECT_TRUE(p.cancelled());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(Vcl, ShowRunsAtEveryShowingAndCreationErrorsAreHandled) {

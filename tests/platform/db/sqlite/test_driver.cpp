@@ -71,6 +71,37 @@ TEST_F(SqliteFixture, ClockOffsetMovesSysdate) {
     EXPECT_NEAR(row[0].asDateTime().days() - db::DateTime::now().days(), -1.0 / 24, 2.0 / 86400);
 }
 
+TEST_F(SqliteFixture, AProgressHandlerCancelsALongStatementAndTheConnectionGoesOn) {
+    raw("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000) "
+        "INSERT INTO TALMO.LOG SELECT 'linha ' || x FROM c");
+    const std::string endless = "SELECT COUNT(*) N FROM TALMO.LOG A, TALMO.LOG B, TALMO.LOG C";
+    int calls = 0;
+    std::string nested;
+    conn_->setProgressHandler([&] {
+        if (++calls == 1) {
+            try {
+                conn_->execute("SELECT 1 X FROM DUAL", {});
+            } catch (const db::Error& e) {
+                nested = e.what();
+            }
+        }
+        return calls < 3;
+    });
+    std::string message;
+    EXPECT_EQ(oraCodeOf(endless, {}, &message), 1013) << message;
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(nested.rfind("ORA-00054", 0), 0u) << "no statement may start inside the handler: " << nested;
+
+    const std::string pairs = "SELECT COUNT(*) N FROM TALMO.LOG A, TALMO.LOG B";
+    calls = -1000000;  // from here on the handler lets every statement run
+    EXPECT_EQ(scalar(pairs), db::Value(4000000.0)) << "the connection goes on";
+    EXPECT_GT(calls, -1000000) << "the handler still runs while installed";
+    conn_->setProgressHandler({});
+    const int before = calls;
+    EXPECT_EQ(scalar(pairs), db::Value(4000000.0));
+    EXPECT_EQ(calls, before) << "removed";
+}
+
 TEST_F(SqliteFixture, SessionTablesAreSeenByTheirConnectionOnly) {
     auto other = connect("outro");
     const char* insert =
