@@ -343,8 +343,17 @@ void LookupComboBox::setKeyValue(const db::Value& key) {
     if (found >= 0 && query_ && query_->active() && found < query_->recordCount()) query_->moveTo(found);
 }
 
+void LookupComboBox::showPopup() {
+    popupOpen_ = true;
+    QComboBox::showPopup();
+}
+
+// Qt also calls hidePopup when the control itself is hidden or destroyed;
+// only a list that was open closes up.
 void LookupComboBox::hidePopup() {
     QComboBox::hidePopup();
+    if (!popupOpen_) return;
+    popupOpen_ = false;
     application().dispatch([&] {
         if (onCloseUp) onCloseUp(this);
     });

@@ -163,9 +163,11 @@ public:
     // The list closed after the person chose an entry.
     NotifyEvent onCloseUp;
     NotifyEvent onChange;
+    void showPopup() override;
     void hidePopup() override;
 
 private:
+    bool popupOpen_ = false;
     db::Query* query_ = nullptr;
     std::string keyField_, listField_;
     std::vector<db::Value> keys_;

@@ -335,10 +335,15 @@ TEST_F(Grid, LookupComboShowsOneColumnAndKeysOnAnother) {
     EXPECT_TRUE(combo->keyValue().isNull());
     int closeUps = 0;
     combo->onCloseUp = [&](QObject*) { ++closeUps; };
+    combo->hidePopup();
+    EXPECT_EQ(closeUps, 0) << "Qt hides a list that never opened when the control goes";
+    combo->showPopup();
     combo->setCurrentIndex(0);  // as the person's choice
     combo->hidePopup();
     EXPECT_EQ(closeUps, 1);
     EXPECT_EQ(query->recNo(), 1);
+    form->hide();
+    EXPECT_EQ(closeUps, 1);
 }
 
 TEST_F(Vcl, CloseQueryMayRefuseAndOnCloseMayFreeTheForm) {
