@@ -125,6 +125,7 @@ void ExibirRelatorio(bool modal) {
     Biblioteca& b = biblioteca();
     vcl::Application& app = vcl::application();
     auto* janela = app.createForm<TF_RTituloReceberDataMovimentacao>(app.window());
+    janela->F_PesquisaGlobal5 = b.F_PesquisaGlobal5;
     b.F_RTituloReceberDataMovimentacao = janela;
     if (!modal) {
         janela->showForm();

@@ -3,6 +3,7 @@
 // under key 5, parameters, before-open step, open. Rows come back as small
 // records keyed by the columns the tests look at.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,12 +45,8 @@ struct Linha {
     std::string quebra, dataMovimentacao;
 };
 
-inline std::vector<Linha> executaRelatorio(const FiltrosRelatorio& f) {
-    db::Query q;
-    q.setSql(SqlRelatorio());
-    q.beforeOpen = [&f](db::Query& qq) { qryRelatorioBeforeOpen(qq, f); };
-    PreencheParametrosRelatorio(q, f);
-    q.open();
+// The rows of an open selection, in its order.
+inline std::vector<Linha> lerLinhas(db::Query& q) {
     std::vector<Linha> out;
     for (q.first(); !q.eof(); q.next()) {
         Linha l;
@@ -69,6 +66,30 @@ inline std::vector<Linha> executaRelatorio(const FiltrosRelatorio& f) {
         l.dataMovimentacao = q.fieldByName("DATA_MOVIMENTACAO").asString();
         out.push_back(l);
     }
+    return out;
+}
+
+inline std::vector<Linha> executaRelatorio(const FiltrosRelatorio& f) {
+    db::Query q;
+    q.setSql(SqlRelatorio());
+    q.beforeOpen = [&f](db::Query& qq) { qryRelatorioBeforeOpen(qq, f); };
+    PreencheParametrosRelatorio(q, f);
+    q.open();
+    return lerLinhas(q);
+}
+
+// Everything the tests compare of a row, as one text.
+inline std::string assinatura(const Linha& l) {
+    auto n = [](double v) { return std::to_string(std::llround(v * 100)); };
+    return std::to_string(l.chave) + "/" + std::to_string(l.indice) + "/" + std::to_string(l.tipoSit) + "/" +
+           (l.valorTitulo ? n(*l.valorTitulo) : "null") + "/" + n(l.abatimento) + "/" + n(l.atualizado) + "/" +
+           n(l.pendente) + "/" + n(l.liquido) + "/" + n(l.acumulado) + "/" + n(l.acrescimo) + "/" + l.quebra + "/" +
+           l.dataMovimentacao;
+}
+
+inline std::vector<std::string> assinaturas(const std::vector<Linha>& linhas) {
+    std::vector<std::string> out;
+    for (const auto& l : linhas) out.push_back(assinatura(l));
     return out;
 }
 

@@ -1,0 +1,332 @@
+#include "plugin/reports/LayoutRelatorio.h"
+
+namespace talmo {
+namespace {
+
+using report::Align;
+using report::Band;
+
+constexpr double kLargura = 284.3;  // printable width of A4 landscape with 6.35 mm margins
+const char* const kMoeda = "#,0.00;(#,0.00)";
+const char* const kTitulo = "Relatório Títulos a Receber por Data de Movimentação";
+
+// A line box a little taller than the type: texts are drawn from their top.
+double altura(double pontos) { return pontos * 0.45; }
+
+struct Fonte {
+    double tamanho = 7;
+    bool negrito = false, italico = false;
+};
+
+report::FontKey arial(Fonte f) {
+    report::FontKey k;
+    k.family = "Arial";
+    k.sizePt = f.tamanho;
+    k.bold = f.negrito;
+    k.italic = f.italico;
+    return k;
+}
+
+report::Label& rotulo(Band& b, const std::string& nome, const std::string& texto, double esq, double topo,
+                      double larg, Fonte f, Align a = Align::Left) {
+    auto& l = b.add<report::Label>(esq, topo, larg, altura(f.tamanho));
+    l.name = nome;
+    l.text = texto;
+    l.font = arial(f);
+    l.alignment = a;
+    return l;
+}
+
+report::DataText& campo(Band& b, const std::string& nome, const std::string& coluna, double esq, double topo,
+                        double larg, Fonte f, Align a = Align::Left, const char* formato = "") {
+    auto& d = b.add<report::DataText>(esq, topo, larg, altura(f.tamanho));
+    d.name = nome;
+    d.field = coluna;
+    d.font = arial(f);
+    d.alignment = a;
+    d.displayFormat = formato;
+    return d;
+}
+
+report::Sum& soma(Band& b, const std::string& coluna, double esq, double topo, double larg, Fonte f,
+                  const report::Group* grupo) {
+    auto& s = b.add<report::Sum>(esq, topo, larg, altura(f.tamanho));
+    s.name = std::string(grupo ? "ppGroupSum_" : "ppSum_") + coluna;
+    s.field = coluna;
+    s.font = arial(f);
+    s.alignment = Align::Right;
+    s.displayFormat = kMoeda;
+    s.resetGroup = grupo;
+    return s;
+}
+
+void linha(Band& b, double esq, double topo, double larg) {
+    auto& l = b.add<report::Line>(esq, topo, larg, 0.3);
+    l.position = report::Line::Position::Top;
+}
+
+report::CheckBox& caixa(Band& b, const std::string& nome, const std::string& legenda, double esq, double topo) {
+    auto& c = b.add<report::CheckBox>(esq, topo, 3.4, 4.2);
+    c.name = nome;
+    c.caption = legenda;
+    c.font = arial({7, false, true});
+    return c;
+}
+
+// --- the page header's filter echo -------------------------------------------
+
+struct PosicoesEco {
+    double dx;           // the summary's header sits about 2.1 mm further right
+    double linhas[7];    // tops of the seven rows
+    const char* sufixo;  // element names of the summary's header end in "2"
+};
+
+EcoFiltros ecoFiltros(Band& b, const PosicoesEco& p, bool comBordero) {
+    const Fonte f{7, false, true};
+    const double capE = 1.3 + p.dx, valE = 23.0 + p.dx, capD = 129.4 + p.dx, valD = 155.8 + p.dx;
+    auto nome = [&](const std::string& n) { return n + p.sufixo; };
+    auto par = [&](const char* legenda, double topo, double esq, double larg, double valor, double largValor,
+                   const std::string& n) -> report::Label& {
+        rotulo(b, "", legenda, esq, topo, larg, f, Align::Right);
+        return rotulo(b, n, "", valor, topo, largValor, f);
+    };
+    const double* y = p.linhas;
+    EcoFiltros e;
+    e.empresaLocal = &par("Empresa Local:", y[0], capE, 20.9, valE, 105.3, nome("ppLblEmpresaLocal"));
+    e.empresa = &par("Empresa:", y[0], capD, 25.4, valD, 105.3, nome("ppLblEmpresa"));
+    e.periodo = &par("Período:", y[1], capE, 20.9, valE, 105.3, nome("ppLblPeriodo"));
+    e.dataBase = &par("Data Base:", y[1], capD, 25.4, valD, 38.5, nome("ppLblDataBase"));
+    e.verificaRecebimentoConta = &caixa(b, nome("ppckb_VerificaRecebimentoConta"), "", 194.7 + p.dx, y[1]);
+    e.grupo = &par("Grupo:", y[2], capE, 20.9, valE, 105.3, nome("ppLblGrupo"));
+    e.contaContabil = &par("Conta Contábil:", y[2], capD, 25.4, valD, 105.3, nome("ppLblContaContabil"));
+    e.cliente = &par("Cliente:", y[3], capE, 20.9, valE, 105.3, nome("ppLblCliente"));
+    e.especie = &par("Espécie Cobrança:", y[3], capD, 25.4, valD, 105.3,
+                     comBordero ? "ppLblEspecie" : "ppLblEspecieCobanca2");
+    if (comBordero) e.bordero = &par("Borderô:", y[4], capE, 20.9, valE, 61.4, "ppLblBordero");
+    e.chequePre = &caixa(b, nome("ppckbChequePre"), "Imprimir Cheques Pré-Datados", 155.6 + p.dx, y[4]);
+    e.baixaPerda = &caixa(b, comBordero ? "ppckbBaixaPorPerda" : "ppckbImprimirTitulosBaixaPerda2",
+                          "Imprimir Títulos com Baixa por Perda", 194.7 + p.dx, y[4]);
+    e.tituloBordero = &caixa(b, nome("myCkBBordero"), "", 239.8 + p.dx, y[4]);
+
+    rotulo(b, "", "Origem:", capE, y[5], 20.9, f, Align::Right);
+    const double origens[] = {22.8, 45.8, 68.0, 91.0, 114.0, 137.1};
+    e.adiantamento = &caixa(b, nome("ppckbAdiantamento"), "Adiantamento", origens[0] + p.dx, y[5]);
+    e.contrato = &caixa(b, nome("ppckbContrato"), "Contrato", origens[1] + p.dx, y[5]);
+    e.conversao = &caixa(b, nome("ppckbConversao"), "Conversão", origens[2] + p.dx, y[5]);
+    e.diversos = &caixa(b, nome("ppckbDiversos"), "Diversos", origens[3] + p.dx, y[5]);
+    e.faturamento = &caixa(b, nome("ppckbFaturamento"), "Faturamento", origens[4] + p.dx, y[5]);
+    e.previsoes = &caixa(b, nome("ppckbPrevisoes"), "Previsões", origens[5] + p.dx, y[5]);
+
+    rotulo(b, "", "Situação:", capE, y[6], 20.9, f, Align::Right);
+    e.aberto = &caixa(b, nome("ppckbAberto"), "Em Aberto", origens[0] + p.dx, y[6]);
+    e.liquidados = &caixa(b, nome("ppckbLiquidados"), "Liquidados", origens[1] + p.dx, y[6]);
+    e.vencidos = &caixa(b, nome("ppckbVencidos"), "Vencidos", origens[2] + p.dx, y[6]);
+    return e;
+}
+
+void rodape(Band& b, double dx, report::DataPipeline* usuario) {
+    const Fonte f{7};
+    linha(b, 0, 0, kLargura);
+    rotulo(b, "", "TOLVENAR Software", 0 + dx, 1.0, 40, f);
+    rotulo(b, "", "Usuário:", 82.0 + dx, 1.0, 11.1, f, Align::Right);
+    auto& u = campo(b, "ppDBText_Usuario", "USUARIO", 94.2 + dx, 1.0, 40, {7, false, true});
+    u.autoSize = true;
+    u.pipeline = usuario;
+    rotulo(b, "", "Emissão:", 178.3 + dx, 1.0, 11.6, f, Align::Right);
+    auto& quando = b.add<report::SystemVariable>(190.5 + dx, 1.0, 30, altura(7));
+    quando.variable = report::SystemVar::PrintDateTime;
+    quando.displayFormat = "dd/mm/yyyy hh:nn";
+    quando.font = arial(f);
+    auto& pagina = b.add<report::SystemVariable>(kLargura - 50, 1.0, 50, altura(7));
+    pagina.variable = report::SystemVar::PageNofM;
+    pagina.displayFormat = "Página %1 de %2";
+    pagina.font = arial(f);
+    pagina.alignment = Align::Right;
+}
+
+// --- the main report -----------------------------------------------------------
+
+struct Coluna {
+    const char* legenda;
+    double esq, larg;
+    const char* campo;
+    double campoEsq, campoLarg;
+    bool direita;
+    const char* formato;
+};
+
+const Coluna kColunas[] = {
+    {"Emp.", 0.0, 6.9, "CODIGO_EMPRESA", 0.0, 6.6, true, ""},
+    {"Esp.", 7.7, 4.2, "ESPECIE", 7.1, 4.8, false, ""},
+    {"Cobr.", 12.7, 6.5, "ESPECIE_COBRANCA", 10.3, 6.5, true, ""},
+    {"Emissão", 20.1, 10.8, "DATA_EMISSAO", 20.1, 10.8, false, ""},
+    {"Conta Contábil", 31.8, 30.4, "CONTA_CONTABIL", 31.8, 30.4, false, ""},
+    {"Chave", 63.0, 11.9, "CHAVE", 63.0, 11.9, true, ""},
+    {"Título", 75.7, 14.8, "NUMERO_TITULO", 75.7, 14.8, false, ""},
+    {"Vencimento", 91.3, 12.2, "DATA_VENCIMENTO", 91.3, 12.2, false, ""},
+    {"Valor", 104.2, 18.3, "VALOR_TITULO", 108.7, 13.8, true, kMoeda},
+    {"Abatimento", 123.3, 14.0, "VALOR_ABATIMENTO", 123.3, 14.0, true, kMoeda},
+    {"Pendente", 138.1, 12.2, "VALOR_PENDENTE", 138.1, 12.2, true, kMoeda},
+    {"Desc", 151.1, 11.9, "VALOR_DESCONTO_TITULO", 151.1, 11.9, true, kMoeda},
+    {"Acrés.", 163.8, 11.9, "VALOR_ACRESCIMO_TITULO", 163.8, 11.9, true, kMoeda},
+    {"Atualizado", 176.5, 15.1, "VALOR_ATUALIZADO_TITULO", 176.5, 15.1, true, kMoeda},
+    {"Liquidação", 192.6, 12.2, "DATA_LIQUIDACAO", 192.6, 12.2, false, ""},
+    {"Movimento", 205.6, 12.2, "DATA_MOVIMENTACAO", 205.6, 12.2, false, ""},
+    {"Bruto", 218.3, 13.5, "VALOR_BRUTO_LIQUIDACAO", 218.3, 13.5, true, kMoeda},
+    {"Desc", 232.6, 10.8, "VALOR_DESCONTO_LIQUIDACAO", 232.6, 10.8, true, kMoeda},
+    {"Acrés.", 244.2, 10.8, "VALOR_ACRESCIMO_LIQUIDACAO", 244.2, 10.8, true, kMoeda},
+    {"Liquido", 255.9, 15.3, "VALOR_LIQUIDO_LIQUIDACAO", 255.9, 15.3, true, kMoeda},
+    {"Acumulado", 272.0, 12.7, "VALOR_ACUMULADO", 272.0, 12.7, true, kMoeda},
+};
+
+const Coluna& colunaDe(const char* campo) {
+    for (const Coluna& c : kColunas)
+        if (std::string(c.campo) == campo) return c;
+    return kColunas[0];
+}
+
+// --- the customer summary section ----------------------------------------------------
+
+struct ColunaResumo {
+    const char* legenda;
+    const char* campo;
+    double esq, larg;
+    bool direita;
+};
+
+const ColunaResumo kColunasResumo[] = {
+    {"Cliente", "CODIGO_CLIENTE", 1.3, 11.4, true},
+    {"Razão Social", "DESCRICAO_CLIENTE", 14.8, 77.5, false},
+    {"Valor", "VALOR_TITULO", 92.9, 19.3, true},
+    {"Abatimento", "VALOR_ABATIMENTO", 112.7, 17.2, true},
+    {"Pendente", "VALOR_PENDENTE", 131.2, 15.3, true},
+    {"Desc", "VALOR_DESCONTO_TITULO", 147.4, 15.1, true},
+    {"Acrés.", "VALOR_ACRESCIMO_TITULO", 164.3, 16.1, true},
+    {"Atualizado", "VALOR_ATUALIZADO_TITULO", 181.8, 17.5, true},
+    {"Bruto", "VALOR_BRUTO_LIQUIDACAO", 202.7, 17.5, true},
+    {"Desc", "VALOR_DESCONTO_LIQUIDACAO", 222.8, 14.6, true},
+    {"Acrés.", "VALOR_ACRESCIMO_LIQUIDACAO", 239.4, 14.3, true},
+    {"Liquido", "VALOR_LIQUIDO_LIQUIDACAO", 254.8, 19.3, true},
+};
+
+void montaResumo(report::Report& r, report::DataPipeline& resumo, report::DataPipeline& titulos,
+                 ElementosRelatorio& e) {
+    r.pipeline = &resumo;
+    r.page.documentName = "Report";
+    r.outlinePages = false;
+
+    Band& cab = r.pageHeader;
+    cab.height = 65.1;
+    e.ppHeaderBand2 = &cab;
+    auto& logo = cab.add<report::Image>(2.6, 2.4, 42.9, 14.8);
+    logo.name = "ppImage1";
+    rotulo(cab, "", kTitulo, 0, 11.4, kLargura, {14, true}, Align::Right);
+    linha(cab, 0, 17.7, kLargura);
+    e.resumo = ecoFiltros(cab, {2.1, {19.6, 23.5, 27.5, 31.5, 34.9, 38.6, 43.1}, "2"}, false);
+    e.resumo.logo = &logo;
+    rotulo(cab, "", "Resumo Total por Cliente", 1.3, 51.6, 80, {10, true});
+    linha(cab, 0, 56.4, kLargura);
+    rotulo(cab, "", "Liquidação Realizada", 204.3, 57.2, 276.5 - 204.3, {7, true}, Align::Center);
+    linha(cab, 204.3, 60.6, 276.5 - 204.3);
+    for (const ColunaResumo& c : kColunasResumo)
+        rotulo(cab, "", c.legenda, c.esq, 61.1, c.larg, {7, true}, c.direita ? Align::Right : Align::Left);
+    linha(cab, 0, 64.6, kLargura);
+
+    r.detail.height = 3.7;
+    for (const ColunaResumo& c : kColunasResumo) {
+        const bool dinheiro = std::string(c.campo).rfind("VALOR_", 0) == 0;
+        campo(r.detail, std::string("ppResumo_") + c.campo, c.campo, c.esq, 0.2, c.larg, {7},
+              c.direita ? Align::Right : Align::Left, dinheiro ? kMoeda : "");
+    }
+
+    r.summary.height = 5.8;
+    linha(r.summary, 94.5, 0, kLargura - 94.5);
+    for (const ColunaResumo& c : kColunasResumo)
+        if (std::string(c.campo).rfind("VALOR_", 0) == 0) soma(r.summary, c.campo, c.esq, 0.8, c.larg, {7, true}, nullptr);
+
+    r.pageFooter.height = 5.0;
+    rodape(r.pageFooter, 2.1, &titulos);
+}
+
+}  // namespace
+
+ElementosRelatorio MontaRelatorio(report::Report& r, report::DataPipeline& titulos, report::DataPipeline& resumo) {
+    ElementosRelatorio e;
+    r.page.paperWidth = 210.0;
+    r.page.paperHeight = 297.0;
+    r.page.orientation = report::Orientation::Landscape;
+    r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
+    r.page.documentName = "Report";
+    r.pipeline = &titulos;
+    r.outlinePages = true;
+    r.textFileName = "($MyDocuments)/Report.pdf";
+
+    // --- page header ---
+    Band& cab = r.pageHeader;
+    cab.height = 52.4;
+    auto& logo = cab.add<report::Image>(0.5, 0.3, 42.9, 14.8);
+    logo.name = "ppImage2";
+    logo.stretch = true;
+    logo.center = true;
+    rotulo(cab, "ppLabel1", kTitulo, 0, 9.3, kLargura, {14, true}, Align::Right);
+    linha(cab, 0, 15.6, kLargura);
+    e.principal = ecoFiltros(cab, {0.0, {17.5, 21.4, 25.4, 29.4, 32.5, 37.0, 41.5}, ""}, true);
+    e.principal.logo = &logo;
+    linha(cab, 0, 44.7, kLargura);
+    rotulo(cab, "", "Liquidação Realizada", 186.8, 45.2, 271.2 - 186.8, {6, true}, Align::Center);
+    linha(cab, 186.8, 48.2, 271.2 - 186.8);
+    for (const Coluna& c : kColunas) {
+        auto& l = rotulo(cab, "", c.legenda, c.esq, 48.9, c.larg, {6, true}, c.direita ? Align::Right : Align::Left);
+        if (std::string(c.campo) == "CONTA_CONTABIL") {
+            l.name = "ppLabel20";
+            e.ppLabel20 = &l;
+        }
+    }
+    linha(cab, 0, 51.9, kLargura);
+
+    // --- group on the break key ---
+    report::Group& g = r.addGroup("QUEBRA1");
+    e.ppGroup1 = &g;
+    g.header.height = 4.1;
+    e.ppLabel44 = &rotulo(g.header, "ppLabel44", "Cliente", 1.9, 0.5, 21.0, {7, true});
+    e.ppDBText1 = &campo(g.header, "ppDBText1", "DESCRICAO_CLIENTE", 23.3, 0.5, 118.0, {7, true});
+
+    // --- detail ---
+    r.detail.height = 6.1;
+    campo(r.detail, "ppDBText_CIFRA", "CIFRA", 104.2, 1.3, 4.2, {6});
+    for (const Coluna& c : kColunas) {
+        auto& d = campo(r.detail, std::string("ppDBText_") + c.campo, c.campo, c.campoEsq, 1.3, c.campoLarg, {6},
+                        c.direita ? Align::Right : Align::Left, c.formato);
+        if (std::string(c.campo) == "CONTA_CONTABIL") {
+            d.name = "ppDBText5";
+            e.ppDBText5 = &d;
+        }
+    }
+
+    // --- group footer and summary: the ten sums ---
+    g.footer.height = 5.6;
+    linha(g.footer, 109.0, 0, kLargura - 109.0);
+    for (const char* coluna : kColunasSomadas) {
+        const Coluna& c = colunaDe(coluna);
+        soma(g.footer, coluna, c.campoEsq, 0.5, c.campoLarg, {6, true}, &g);
+    }
+    r.summary.height = 19.8;
+    linha(r.summary, 0, 5.0, kLargura);
+    for (const char* coluna : kColunasSomadas) {
+        const Coluna& c = colunaDe(coluna);
+        soma(r.summary, coluna, c.campoEsq, 6.9, c.campoLarg, {6, true}, nullptr);
+    }
+    linha(r.summary, 0, 10.8, kLargura);
+    auto& sub = r.summary.add<report::Subreport>(0, 13.2, kLargura, 5.0);
+    sub.name = "ppSubResumoCliente";
+    sub.visible = false;
+    e.ppSubResumoCliente = &sub;
+    montaResumo(sub.report(), resumo, titulos, e);
+
+    // --- page footer ---
+    r.pageFooter.height = 5.6;
+    rodape(r.pageFooter, 0.0, nullptr);
+    return e;
+}
+
+}  // namespace talmo
