@@ -476,7 +476,12 @@ private:
                 it.h = static_cast<float>(e.height);
                 current_.items.push_back(it);
                 const std::string& caption = static_cast<const CheckBox&>(e).caption;
-                if (!caption.empty()) addText(e, x + e.width + kCheckCaptionGap, y, 0, e.height, toQString(caption), true);
+                if (!caption.empty()) {
+                    // The caption's line is centred on the box, as a check box's label is on screen.
+                    const double line = doc_.fonts_.lineHeight(fontOf(&e));
+                    const double top = y + std::max(0.0, (e.height - line) / 2);
+                    addText(e, x + e.width + kCheckCaptionGap, top, 0, line, toQString(caption), true);
+                }
                 break;
             }
             case ElementKind::Memo: {

@@ -140,7 +140,8 @@ public:
     CheckBox() { width = 3.4; height = 4.2; }
     ElementKind kind() const override { return ElementKind::CheckBox; }
     bool checked = false;
-    // Optional text printed just right of the box, in the element's font.
+    // Optional text printed just right of the box, in the element's font,
+    // its line centred on the box.
     std::string caption;
 };
 

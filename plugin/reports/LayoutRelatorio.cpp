@@ -65,8 +65,10 @@ void linha(Band& b, double esq, double topo, double larg) {
     l.position = report::Line::Position::Top;
 }
 
+// `topo` is the top of the row's text: the box (taller than the type) sits
+// half a millimetre higher, so box and caption share the text's middle.
 report::CheckBox& caixa(Band& b, const std::string& nome, const std::string& legenda, double esq, double topo) {
-    auto& c = b.add<report::CheckBox>(esq, topo, 3.4, 4.2);
+    auto& c = b.add<report::CheckBox>(esq, topo - 0.5, 3.4, 4.2);
     c.name = nome;
     c.caption = legenda;
     c.font = arial({7, false, true});

@@ -267,7 +267,7 @@ TEST_F(Layout, CheckBoxCaptionSitsRightOfTheBox) {
     ASSERT_TRUE(box && caption);
     EXPECT_GT(caption->x, box->x + box->w);
     EXPECT_LT(caption->x, box->x + box->w + 2);
-    EXPECT_FLOAT_EQ(caption->y, box->y);
+    EXPECT_NEAR(caption->y + caption->h / 2, box->y + box->h / 2, 0.01) << "the caption's line is centred on the box";
     EXPECT_GT(caption->w, 20.0f) << "as wide as its text";
 }
 

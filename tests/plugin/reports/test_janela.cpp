@@ -1,124 +1,12 @@
-// The report window on real widgets over the server fixture
-// (tests/erpdb/fixture.sql): the panel's defaults, lookups and exit checks,
-// the run's refusals in their order, and runs that reach the preview or the
-// printer. The server's clock is set to 15/06/2026 at noon, the fixture's today.
-#include <QApplication>
-#include <QPrinter>
-#include <QPushButton>
-#include <QTest>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <set>
-
-#include <unistd.h>
-
-#include "Relatorio.h"
-#include "db/Query.h"
-#include "plugin/framework/U_Preview.h"
-#include "plugin/lookup/C_PesquisaGlobal5.h"
-#include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
-#include "report/Devices.h"
-#include "vcl/DialogScript.h"
-#include "vcl/Progress.h"
+// The report window on real widgets over the server fixture: the panel's
+// defaults, lookups and exit checks, the run's refusals in their order, and
+// runs that reach the preview or the printer.
+#include "JanelaTeste.h"
 
 using namespace talmo;
 using namespace talmo::test;
-using erpdb::test::ErpTestDatabase;
 
 namespace {
-
-void executa(const std::string& sql, const db::ParamValues& p = {}) {
-    db::Query q;
-    q.setSqlText(sql);
-    for (const auto& [nome, valor] : p) q.paramByName(nome).setValue(valor);
-    q.execSQL();
-}
-
-// Moves the server's clock of this connection so that SYSDATE reads `quando`.
-void acertaRelogio(double quando) {
-    const long long segundos = std::llround((quando - db::DateTime::now().days()) * 86400.0);
-    executa("BEGIN ORA_CLOCK_OFFSET(:S); END;", {{"S", db::Value(static_cast<double>(segundos))}});
-}
-
-std::vector<std::string> origensGravadas() {
-    db::Query q;
-    q.setSqlText("SELECT CARACTER FROM TALMO.CLAUSULA_IN WHERE CHAVE = 5 ORDER BY 1");
-    q.open();
-    std::vector<std::string> out;
-    for (q.first(); !q.eof(); q.next()) out.push_back(q.field(0).asString());
-    return out;
-}
-
-class Janela : public ::testing::Test {
-public:
-    explicit Janela(long long titulos = -1) : erp(titulos) {}
-
-    void SetUp() override {
-        vcl::application().onException = [this](const std::exception& e) { errors.push_back(e.what()); };
-        executa("BEGIN TALMO.PKG_TALMO.SET_EMPRESA(1); END;");
-        acertaRelogio(dia(15, 6).days() + 0.5);
-        pesquisa = vcl::application().createForm<TF_PesquisaGlobal5>(vcl::application().window());
-        janela = vcl::makeForm<TF_RTituloReceberDataMovimentacao>();
-        janela->F_PesquisaGlobal5 = pesquisa;
-        janela->showForm();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        janela.reset();
-        pesquisa->free();
-        vcl::application().onException = nullptr;
-        report::setPrinterSetupHook({});
-    }
-
-    static void clica(QWidget* w) {
-        QTest::mouseClick(w, Qt::LeftButton);
-        QApplication::processEvents();
-    }
-    // Types into a field and leaves it with Tab, as a person would.
-    static void digita(QWidget* campo, const QString& texto) {
-        campo->setFocus();
-        QTest::keyClicks(campo, texto);
-        QTest::keyClick(campo, Qt::Key_Tab);
-        QApplication::processEvents();
-    }
-    void periodo(const char* inicial, const char* final_, const char* base) {
-        janela->edtPeriodoInicial->setText(QString::fromUtf8(inicial));
-        janela->edtPeriodoFinal->setText(QString::fromUtf8(final_));
-        janela->edtDataBase->setText(QString::fromUtf8(base));
-    }
-    void situacoes(bool aberto, bool vencido, bool liquidado) {
-        janela->chkAberto->setChecked(aberto);
-        janela->chkVencidos->setChecked(vencido);
-        janela->chkLiquidado->setChecked(liquidado);
-    }
-    // "&Visualiza" with the preview answered; the preview's first page text.
-    std::string visualiza() {
-        std::string pagina;
-        script.onForm = [&](vcl::Form& f) {
-            auto* preview = dynamic_cast<TF_Preview*>(&f);
-            EXPECT_NE(preview, nullptr) << f.objectName().toStdString();
-            if (preview && preview->ppViewer1->document() && preview->ppViewer1->document()->pageCount() > 0)
-                pagina = preview->ppViewer1->document()->page(1).text.toStdString();
-            return vcl::ModalResult::Cancel;
-        };
-        clica(janela->B_Visualiza);
-        script.onForm = nullptr;
-        return pagina;
-    }
-    QWidget* foco() const { return janela->activeControl(); }
-
-    ErpTestDatabase erp;
-    vcl::DialogScript script;
-    std::vector<std::string> errors;
-    TF_PesquisaGlobal5* pesquisa = nullptr;
-    vcl::FormPtr<TF_RTituloReceberDataMovimentacao> janela;
-};
 
 TEST_F(Janela, ShowSetsTheDefaultsAndTheCompanyLists) {
     auto& j = *janela;
@@ -568,18 +456,12 @@ TEST_F(Janela, TodayIsTheServersToday) {
 }
 
 TEST_F(Janela, PrintSendsTheReportToThePrinterWithoutThePreview) {
-    const auto pdf = std::filesystem::temp_directory_path() / ("janela-imprime-" + std::to_string(::getpid()) + ".pdf");
-    report::setPrinterSetupHook([&](QPrinter& p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(pdf.string()));
-    });
     periodo("01/01/2026", "30/06/2026", "15/06/2026");
-    clica(janela->B_Imprime);
+    const auto paginas = imprime();
     EXPECT_TRUE(script.formsShown.empty());
     EXPECT_EQ(script.printDialogs, 1);
-    EXPECT_TRUE(std::filesystem::exists(pdf));
-    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
-    std::filesystem::remove(pdf);
+    ASSERT_FALSE(paginas.empty());
+    EXPECT_NE(paginas[0].texto().find("000100/1"), std::string::npos);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
