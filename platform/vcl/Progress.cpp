@@ -38,7 +38,7 @@ private:
 
 std::string elapsedText(std::chrono::milliseconds ms) {
     const long long s = ms.count() / 1000;
-    char buf[32];
+    char buf[48];
     std::snprintf(buf, sizeof buf, "Tempo decorrido: %02lld:%02lld", s / 60, s % 60);
     return buf;
 }
