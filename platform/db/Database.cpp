@@ -55,12 +55,12 @@ Database::~Database() {
 }
 
 void Database::setDatabaseName(const std::string& alias) {
-    if (connected()) throw Error("Cannot change the name of an open database");
+    if (connected()) throw Error("Não é possível mudar o nome de um banco de dados aberto.");
     alias_ = alias;
 }
 
 void Database::setParams(std::vector<std::string> lines) {
-    if (connected()) throw Error("Cannot perform this operation on an open database");
+    if (connected()) throw Error("Não é possível fazer esta operação com o banco de dados aberto.");
     params_ = std::move(lines);
 }
 
@@ -124,7 +124,7 @@ Handle* Database::handle() {
 }
 
 void Database::adoptHandle(Handle* h) {
-    if (!isLive(h)) throw Error("Invalid database handle");
+    if (!isLive(h)) throw Error("Identificador de conexão com o banco de dados inválido.");
     if (connected()) close();
     conn_ = h->connection;
     adoptedHandle_ = h;
@@ -133,7 +133,7 @@ void Database::adoptHandle(Handle* h) {
 
 Connection& Database::connection() {
     if (!connected()) open();
-    if (!conn_) throw Error("Database " + alias_ + " is not connected");
+    if (!conn_) throw Error("O banco de dados " + alias_ + " não está conectado.");
     return *conn_;
 }
 

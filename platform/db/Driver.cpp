@@ -55,7 +55,7 @@ std::unique_ptr<Driver> createDriver(const std::string& name) {
     {
         std::lock_guard lock(r.mutex);
         auto it = r.factories.find(name);
-        if (it == r.factories.end()) throw Error("Unknown database driver: " + name);
+        if (it == r.factories.end()) throw Error("Driver de banco de dados desconhecido: " + name + ".");
         factory = it->second;
     }
     return factory();

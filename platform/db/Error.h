@@ -1,6 +1,8 @@
 #pragma once
-// Error policy of the data-access layer: every failure is a db::Error whose
-// message reads like the server's ("ORA-00942: table or view does not exist").
+// Error policy of the data-access layer: every failure is a db::Error. The
+// server's (and the embedded engine's stand-in for it) read as the server
+// writes them ("ORA-00942: table or view does not exist"); the layer's own are
+// Portuguese sentences, since they reach the user through the error window.
 // Messages name the statement place or the parameter at fault, never a secret:
 // parameter values are not quoted in messages.
 #include <stdexcept>

@@ -54,7 +54,7 @@ std::string Field::displayText() const {
 
 void Field::setValue(Value v) {
     Query& q = *owner_;
-    if (!q.editing_) throw Error("Dataset not in edit or insert mode");
+    if (!q.editing_) throw Error("A consulta não está em modo de edição ou inclusão.");
     q.editRow_[static_cast<std::size_t>(index_)] = std::move(v);
 }
 
@@ -126,12 +126,12 @@ Param* Query::findParam(const std::string& name) {
 
 Param& Query::paramByName(const std::string& name) {
     if (Param* p = findParam(name)) return *p;
-    throw Error("Parameter '" + name + "' not found");
+    throw Error("Parâmetro '" + name + "' não encontrado.");
 }
 
 Database& Query::database() {
     Database* db = session_->findDatabase(databaseName);
-    if (!db) throw Error("Unknown database: " + databaseName);
+    if (!db) throw Error("Banco de dados desconhecido: " + databaseName + ".");
     if (attachedDb_ != db) {
         if (attachedDb_) attachedDb_->detach(this);
         attachedDb_ = db;
@@ -144,7 +144,7 @@ void Query::run(bool select) {
     Database& db = database();
     ParamValues values;
     for (const Param& p : params_) {
-        if (!p.isBound()) throw Error("No value for parameter '" + p.name() + "'");
+        if (!p.isBound()) throw Error("Parâmetro '" + p.name() + "' sem valor.");
         values.emplace(p.name(), p.value());
     }
     auto cursor = db.connection().execute(sqlText(), values);
@@ -189,7 +189,7 @@ void Query::execSQL() {
 }
 
 void Query::checkOpen() const {
-    if (!active_) throw Error("Query is not open");
+    if (!active_) throw Error("A consulta não está aberta.");
 }
 
 void Query::first() {
@@ -234,7 +234,7 @@ void Query::prior() {
 
 void Query::moveTo(int rowIndex) {
     checkOpen();
-    if (rowIndex < 0 || rowIndex >= static_cast<int>(rows_.size())) throw Error("Row index out of range");
+    if (rowIndex < 0 || rowIndex >= static_cast<int>(rows_.size())) throw Error("Índice de linha fora do intervalo.");
     editing_ = false;
     current_ = rowIndex;
     bof_ = eof_ = false;
@@ -242,12 +242,12 @@ void Query::moveTo(int rowIndex) {
 
 void Query::gotoBookmark(Bookmark b) {
     checkOpen();
-    if (b < 0 || b >= static_cast<int>(rows_.size())) throw Error("Invalid bookmark");
+    if (b < 0 || b >= static_cast<int>(rows_.size())) throw Error("Marcador de registro inválido.");
     moveTo(b);
 }
 
 Field& Query::field(int index) {
-    if (index < 0 || index >= fieldCount()) throw Error("Field index out of range: " + std::to_string(index));
+    if (index < 0 || index >= fieldCount()) throw Error("Índice de campo fora do intervalo: " + std::to_string(index) + ".");
     return fields_[static_cast<std::size_t>(index)];
 }
 
@@ -259,7 +259,7 @@ Field* Query::findField(const std::string& name) {
 
 Field& Query::fieldByName(const std::string& name) {
     if (Field* f = findField(name)) return *f;
-    throw Error("Field '" + name + "' not found");
+    throw Error("Campo '" + name + "' não encontrado.");
 }
 
 const Value& Query::valueAt(int row, int column) const {
@@ -271,7 +271,7 @@ const Value& Query::valueAt(int row, int column) const {
 
 void Query::edit() {
     checkOpen();
-    if (current_ < 0) throw Error("Cannot edit an empty dataset");
+    if (current_ < 0) throw Error("Não é possível editar uma consulta vazia.");
     editRow_ = rows_[static_cast<std::size_t>(current_)];
     editing_ = true;
 }

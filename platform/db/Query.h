@@ -5,7 +5,7 @@
 //
 // Error policy: every failure is a db::Error (see Error.h). A parameter
 // without a value at open fails with an error naming it. Navigation on a
-// closed query fails with "Query is not open".
+// closed query fails with "A consulta não está aberta.".
 #include <functional>
 #include <memory>
 #include <optional>

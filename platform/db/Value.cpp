@@ -28,13 +28,13 @@ double textToNumber(const std::string& s) {
 
 const char* kindName(ValueKind k) {
     switch (k) {
-        case ValueKind::Null: return "null";
-        case ValueKind::Integer: return "integer";
-        case ValueKind::Float: return "float";
-        case ValueKind::Text: return "text";
-        case ValueKind::DateTime: return "date-time";
+        case ValueKind::Null: return "nulo";
+        case ValueKind::Integer: return "inteiro";
+        case ValueKind::Float: return "real";
+        case ValueKind::Text: return "texto";
+        case ValueKind::DateTime: return "data-hora";
         case ValueKind::Blob: return "blob";
-        case ValueKind::Boolean: return "boolean";
+        case ValueKind::Boolean: return "lógico";
     }
     return "?";
 }
@@ -45,19 +45,19 @@ std::int64_t Value::asInteger() const {
         case ValueKind::Integer: return std::get<std::int64_t>(v_);
         case ValueKind::Float: {
             const double d = std::get<double>(v_);
-            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) throw Error("Value out of range for an integer");
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) throw Error("Valor fora do intervalo de um número inteiro.");
             return static_cast<std::int64_t>(std::llround(d));
         }
         case ValueKind::Boolean: return std::get<bool>(v_) ? 1 : 0;
         case ValueKind::DateTime: return static_cast<std::int64_t>(std::floor(std::get<DateTime>(v_).days()));
         case ValueKind::Text: {
             const double d = textToNumber(std::get<std::string>(v_));
-            if (std::fabs(d) > 9.2e18) throw Error("Value out of range for an integer");
+            if (std::fabs(d) > 9.2e18) throw Error("Valor fora do intervalo de um número inteiro.");
             return static_cast<std::int64_t>(std::llround(d));
         }
         case ValueKind::Blob: break;
     }
-    throw Error("A blob cannot be read as a number");
+    throw Error("Um valor blob não pode ser lido como número.");
 }
 
 double Value::asFloat() const {
@@ -70,7 +70,7 @@ double Value::asFloat() const {
         case ValueKind::Text: return textToNumber(std::get<std::string>(v_));
         case ValueKind::Blob: break;
     }
-    throw Error("A blob cannot be read as a number");
+    throw Error("Um valor blob não pode ser lido como número.");
 }
 
 std::string Value::asText() const {
@@ -99,11 +99,11 @@ DateTime Value::asDateTime() const {
             const std::string& s = std::get<std::string>(v_);
             if (auto d = DateTime::parseBrazilian(s)) return *d;
             if (auto d = DateTime::parseIso(s)) return *d;
-            throw Error("'" + s.substr(0, 40) + "' is not a valid date");
+            throw Error("'" + s.substr(0, 40) + "' não é uma data válida.");
         }
         default: break;
     }
-    throw Error(std::string("A ") + kindName(kind()) + " value cannot be read as a date");
+    throw Error(std::string("Um valor ") + kindName(kind()) + " não pode ser lido como data.");
 }
 
 bool Value::asBoolean() const {
@@ -116,18 +116,18 @@ bool Value::asBoolean() const {
             const std::string& s = std::get<std::string>(v_);
             if (s == "True" || s == "TRUE" || s == "true" || s == "1") return true;
             if (s == "False" || s == "FALSE" || s == "false" || s == "0") return false;
-            throw Error("'" + s.substr(0, 40) + "' is not a valid boolean");
+            throw Error("'" + s.substr(0, 40) + "' não é um valor lógico válido.");
         }
         default: break;
     }
-    throw Error(std::string("A ") + kindName(kind()) + " value cannot be read as a boolean");
+    throw Error(std::string("Um valor ") + kindName(kind()) + " não pode ser lido como lógico.");
 }
 
 const Blob& Value::asBlob() const {
     static const Blob empty;
     if (kind() == ValueKind::Blob) return std::get<Blob>(v_);
     if (kind() == ValueKind::Null) return empty;
-    throw Error(std::string("A ") + kindName(kind()) + " value is not a blob");
+    throw Error(std::string("Um valor ") + kindName(kind()) + " não é um blob.");
 }
 
 }  // namespace db

@@ -76,7 +76,7 @@ void writePdf(Report& r, const std::string& path) {
     const QString file = expandFileName(path);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        throw Error("cannot write PDF file " + path + ": " + out.errorString().toStdString());
+        throw Error("Não foi possível gravar o arquivo PDF " + path + ": " + out.errorString().toStdString());
     {
         QPdfWriter writer(&out);
         writer.setTitle(QString::fromStdString(r.page.documentName));
@@ -86,17 +86,17 @@ void writePdf(Report& r, const std::string& path) {
         bool first = true;
         streamPages(r, [&](const Document& doc, const Page& page, std::optional<int> total) {
             if (first) {
-                if (!painter.begin(&writer)) throw Error("cannot start PDF file " + path);
+                if (!painter.begin(&writer)) throw Error("Não foi possível iniciar o arquivo PDF " + path + ".");
                 first = false;
             } else {
                 writer.newPage();
             }
             paintPage(painter, doc, page, {total, false});
         });
-        if (first && !painter.begin(&writer)) throw Error("cannot start PDF file " + path);
+        if (first && !painter.begin(&writer)) throw Error("Não foi possível iniciar o arquivo PDF " + path + ".");
         painter.end();
     }
-    if (!out.commit()) throw Error("cannot write PDF file " + path + ": " + out.errorString().toStdString());
+    if (!out.commit()) throw Error("Não foi possível gravar o arquivo PDF " + path + ": " + out.errorString().toStdString());
 }
 
 void setPrintDialogHook(PrintDialogHook hook) { dialogHook() = std::move(hook); }
@@ -123,7 +123,7 @@ struct PrinterPainter {
     void draw(const Document& doc, const Page& page, std::optional<int> total) {
         if (page.number < from || (to > 0 && page.number > to)) return;
         if (!started) {
-            if (!painter.begin(&printer)) throw Error("cannot start printing on " + printer.printerName().toStdString());
+            if (!painter.begin(&printer)) throw Error("Não foi possível iniciar a impressão em " + printer.printerName().toStdString() + ".");
             started = true;
         } else {
             printer.newPage();

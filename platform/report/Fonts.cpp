@@ -50,7 +50,7 @@ QFont makeFont(const FontKey& want) {
 std::uint16_t FontTable::indexOf(const FontKey& want) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].key == want) return static_cast<std::uint16_t>(i);
-    if (entries_.size() >= 0xffff) throw Error("too many fonts in one report");
+    if (entries_.size() >= 0xffff) throw Error("Fontes demais num só relatório.");
     Entry e{want, makeFont(want), nullptr};
     e.metrics = std::make_unique<QFontMetricsF>(e.font, metricDevice());
     entries_.push_back(std::move(e));

@@ -161,7 +161,7 @@ private:
         std::size_t breakAt = groups.size();
         std::vector<db::Value> values(groups.size());
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            values[g] = pipe ? pipe->value(column(pipe, groups[g]->breakField, "group " + groups[g]->breakField))
+            values[g] = pipe ? pipe->value(column(pipe, groups[g]->breakField, "grupo " + groups[g]->breakField))
                              : db::Value();
             if (breakAt == groups.size() && (!r.anyRecord || !(values[g] == r.groupValues[g]))) breakAt = g;
         }
@@ -180,7 +180,7 @@ private:
                 const std::string& of = groups[g]->outlineField.empty() ? groups[g]->breakField
                                                                        : groups[g]->outlineField;
                 const db::Value& v =
-                    (of == groups[g]->breakField || !pipe) ? values[g] : pipe->value(column(pipe, of, "group " + of));
+                    (of == groups[g]->breakField || !pipe) ? values[g] : pipe->value(column(pipe, of, "grupo " + of));
                 doc_.outline_.push_back({toQString(v.asText()), current_.number, static_cast<int>(g), false});
             }
             r.groupValues = std::move(values);
@@ -237,7 +237,7 @@ private:
         auto it = columns_.find(key);
         if (it != columns_.end()) return it->second;
         const int c = pipe->column(field);
-        if (c < 0) throw Error("report field not found: " + field + " (" + who + ")");
+        if (c < 0) throw Error("Campo do relatório não encontrado: " + field + " (" + who + ").");
         columns_.emplace(std::move(key), c);
         return c;
     }
@@ -341,13 +341,13 @@ private:
     QString memoText(Report& rep, const Memo& m) {
         if (m.field.empty()) return toQString(m.text);
         DataPipeline* p = m.pipeline ? m.pipeline : rep.pipeline;
-        if (!p) throw Error("report field without data: " + m.field + " (" + m.name + ")");
+        if (!p) throw Error("Campo do relatório sem dados: " + m.field + " (" + m.name + ").");
         return toQString(p->value(elementColumn(&m, p, m.field)).asText());
     }
 
     std::string dataText(Report& rep, const DataText& d) {
         DataPipeline* p = d.pipeline ? d.pipeline : rep.pipeline;
-        if (!p) throw Error("report field without data: " + d.field + " (" + d.name + ")");
+        if (!p) throw Error("Campo do relatório sem dados: " + d.field + " (" + d.name + ").");
         const db::Value& v = p->value(elementColumn(&d, p, d.field));
         switch (v.kind()) {
         case db::ValueKind::Null: return {};
@@ -589,7 +589,7 @@ std::optional<int> Document::totalPages() const {
 }
 
 const Page& Document::page(int n) const {
-    if (n < 1 || n > static_cast<int>(pages_.size())) throw Error("page not laid out: " + std::to_string(n));
+    if (n < 1 || n > static_cast<int>(pages_.size())) throw Error("Página ainda não gerada: " + std::to_string(n) + ".");
     return pages_[static_cast<std::size_t>(n - 1)];
 }
 

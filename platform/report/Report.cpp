@@ -63,12 +63,12 @@ std::function<void(Report&)>& screenHook() {
 void Report::print() {
     switch (deviceType) {
     case Device::Screen:
-        if (!screenHook()) throw Error("no screen device for report " + page.documentName);
+        if (!screenHook()) throw Error("Não há dispositivo de vídeo para o relatório " + page.documentName + ".");
         screenHook()(*this);
         break;
     case Device::Printer: printReport(*this, showPrintDialog); break;
     case Device::PdfFile:
-        if (textFileName.empty()) throw Error("no PDF file name for report " + page.documentName);
+        if (textFileName.empty()) throw Error("O relatório " + page.documentName + " não tem nome de arquivo PDF.");
         writePdf(*this, textFileName);
         break;
     }

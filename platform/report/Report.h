@@ -8,6 +8,7 @@
 // the pipeline does not have as report::Error naming the element and the field;
 // errors raised by before-print events and pipelines pass through unchanged.
 // Devices raise report::Error naming the file or printer at fault.
+// The engine's own messages are Portuguese: they reach the user as written.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -255,7 +256,7 @@ public:
     template <class E>
     E& get(const std::string& name) const {
         auto* e = dynamic_cast<E*>(find(name));
-        if (!e) throw Error("report element not found: " + name);
+        if (!e) throw Error("Elemento do relatório não encontrado: " + name + ".");
         return *e;
     }
 

@@ -205,7 +205,7 @@ void Viewer::setReport(Report* r) {
 }
 
 void Viewer::printToDevices() {
-    if (!report_) throw Error("the viewer has no report");
+    if (!report_) throw Error("O visualizador não tem relatório.");
     Report* r = report_;
     setReport(r);
     try {
@@ -404,7 +404,7 @@ void Viewer::setPageColor(const QColor& c) {
 }
 
 bool Viewer::print() {
-    if (!doc_) throw Error("the report has not been generated");
+    if (!doc_) throw Error("O relatório ainda não foi gerado.");
     doc_->finish();
     syncOutline();
     timer_->stop();

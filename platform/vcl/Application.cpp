@@ -165,7 +165,7 @@ void Application::handleCurrentException() noexcept {
         } catch (const std::exception& e) {
             handleException(e);
         } catch (...) {
-            handleException(std::runtime_error("Unknown error"));
+            handleException(std::runtime_error("Erro desconhecido."));
         }
     } catch (...) {
         // The handler itself failed: there is nobody left to tell but the

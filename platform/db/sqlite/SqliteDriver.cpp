@@ -655,7 +655,7 @@ struct Registrar {
 
 sqlite3* nativeHandle(db::Connection& connection) {
     auto* c = dynamic_cast<SqliteConnection*>(&connection);
-    if (!c) throw Error("not a connection of the embedded engine");
+    if (!c) throw Error("A conexão não é do banco de dados embutido.");
     return c->handle();
 }
 
@@ -663,7 +663,7 @@ void createDatabase(const std::string& path, const std::vector<std::string>& sch
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
-    if (rc != SQLITE_OK) throw Error("cannot create database " + path);
+    if (rc != SQLITE_OK) throw Error("Não foi possível criar o banco de dados " + path + ".");
     exec(db.get(),
          "BEGIN;"
          "CREATE TABLE IF NOT EXISTS ORA_CATALOG_SCHEMA(NAME TEXT PRIMARY KEY);"
@@ -690,7 +690,7 @@ void createDatabase(const std::string& path, const std::vector<std::string>& sch
         const std::string file = path + "." + name;
         const int src = sqlite3_open_v2(file.c_str(), &sraw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> sdb(sraw, sqlite3_close_v2);
-        if (src != SQLITE_OK) throw Error("cannot create database " + file);
+        if (src != SQLITE_OK) throw Error("Não foi possível criar o banco de dados " + file + ".");
         // Writing the header makes the file exist on disk.
         exec(sdb.get(), "PRAGMA user_version = 1");
     }

@@ -181,7 +181,7 @@ TEST_F(PluginLoad, BadCallsFromTheHostDoNotCrash) {
     ModalWatcher invalid;
     invalid.arm();
     p.dbSync(0, reinterpret_cast<db::Handle*>(0x1234), 0);
-    EXPECT_NE(invalid.seenText.find("Invalid database handle"), std::string::npos);
+    EXPECT_NE(invalid.seenText.find("Identificador de conexão com o banco de dados inválido."), std::string::npos);
     p.libExit();
     // After LibExit only unloading may follow: a report call is refused clearly.
     ModalWatcher refused;
