@@ -151,7 +151,21 @@ void Application::setSeam(Seam* seam) { seam_ = seam; }
 void Application::handleException(const std::exception& e) {
     if (dynamic_cast<const Abort*>(&e)) return;
     if (onException) {
-        onException(e);
+        std::string falha;
+        try {
+            onException(e);
+            return;
+        } catch (const Abort&) {
+            return;
+        } catch (const std::exception& f) {
+            falha = f.what();
+        } catch (...) {
+        }
+        // The handler itself failed (its own work may need what just failed,
+        // the connection for instance): the default box still tells the person.
+        std::string text = e.what();
+        if (!falha.empty() && falha != text) text += "\n\n" + falha;
+        messageDlg(text, MsgType::Error, Buttons::Ok);
         return;
     }
     messageDlg(e.what(), MsgType::Error, Buttons::Ok);

@@ -5,9 +5,10 @@
 // Error policy: every call from Qt into an event handler runs inside
 // dispatch(). The silent abort (vcl::Abort) ends there without a trace; any
 // other exception goes to the application's exception handler (by default an
-// error message box). Nothing crosses into Qt's event loop. Calls made from
-// code (a handler calling another, click() on a button) are plain C++ calls:
-// their exceptions reach the caller.
+// error message box; a handler that fails itself gets that box too, with the
+// error's text and its own failure's). Nothing crosses into Qt's event loop.
+// Calls made from code (a handler calling another, click() on a button) are
+// plain C++ calls: their exceptions reach the caller.
 #include <exception>
 #include <functional>
 #include <optional>

@@ -1,5 +1,7 @@
 // The window framework on real widgets: the dispatcher, focus events, key
 // preview, menu shortcuts, modal display and dialogs through the seam.
+#include <functional>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -99,6 +101,32 @@ TEST_F(Vcl, WithoutAHandlerErrorsShowTheErrorBox) {
     EXPECT_EQ(script.messages[0].caption, "Error");
     EXPECT_EQ(script.messages[0].text, "ORA-00942: table or view does not exist");
     EXPECT_EQ(a->text(), QString());  // the failing handler stopped the key
+}
+
+TEST_F(Vcl, AHandlerThatFailsItselfFallsBackToTheErrorBox) {
+    struct Case {
+        const char* name;
+        std::function<void()> handlerFailure;
+        const char* shown;
+    } cases[] = {
+        {"another error", [] { throw Failure("ORA-03114: not connected to ORACLE"); },
+         "ORA-20001: CTB_ONLINE\n\nORA-03114: not connected to ORACLE"},
+        {"the same error again", [] { throw Failure("ORA-20001: CTB_ONLINE"); }, "ORA-20001: CTB_ONLINE"},
+        {"something that is no exception", [] { throw 42; }, "ORA-20001: CTB_ONLINE"},
+    };
+    for (const Case& c : cases) {
+        script.messages.clear();
+        vcl::application().onException = [&](const std::exception&) { c.handlerFailure(); };
+        vcl::dispatch([] { throw Failure("ORA-20001: CTB_ONLINE"); });
+        ASSERT_EQ(script.messages.size(), 1u) << c.name;
+        EXPECT_EQ(script.messages[0].type, vcl::MsgType::Error) << c.name;
+        EXPECT_EQ(script.messages[0].text, c.shown) << c.name;
+    }
+    // A handler that ends in the silent abort shows nothing more.
+    script.messages.clear();
+    vcl::application().onException = [](const std::exception&) { vcl::abortSilently(); };
+    vcl::dispatch([] { throw Failure("x"); });
+    EXPECT_TRUE(script.messages.empty());
 }
 
 TEST_F(Vcl, KeyPreviewSeesKeysFirstAndMaySwallowThem) {
