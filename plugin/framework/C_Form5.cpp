@@ -6,6 +6,7 @@
 #include <QTextEdit>
 
 #include "vcl/DBGrid.h"
+#include "vcl/Grid.h"
 
 namespace talmo {
 
@@ -46,7 +47,11 @@ void TF_Single_Form5::FormKeyPress(QObject*, char16_t& key) {
             grid->setSelectedIndex(0);
         return;
     }
-    if (dynamic_cast<QPlainTextEdit*>(active) || dynamic_cast<QTextEdit*>(active)) return;  // a new line
+    // A memo starts a new line; the cell area of a grid of the grid-and-editor
+    // kind keeps the key for itself.
+    if (dynamic_cast<QPlainTextEdit*>(active) || dynamic_cast<QTextEdit*>(active) ||
+        dynamic_cast<vcl::GridSite*>(active))
+        return;
     key = 0;
     selectNext();
 }

@@ -267,6 +267,7 @@ TEST_F(Vcl, DateEditKnowsWhenItIsEmpty) {
 #include "RowsDriver.h"
 #include "db/Database.h"
 #include "vcl/DBGrid.h"
+#include "vcl/Grid.h"
 #include <QRadioButton>
 
 namespace {
@@ -343,6 +344,50 @@ TEST_F(Grid, TitleClicksAndDoubleClicksReachTheirHandlers) {
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(doubles, 1);
     EXPECT_EQ(query->recNo(), 2);
+}
+
+// The grid-and-editor kind: only the declared columns, in their order, with
+// the footer's summaries following the query.
+TEST_F(Grid, TableViewShowsTheDeclaredColumnsAndTheFooterSummaries) {
+    auto* view = new vcl::Grid(form.get(), "cxGrid1");
+    view->setBounds(0, 100, 300, 100);
+    view->addColumn({"colDescricao", "Descrição", "Descrição", 120, Qt::AlignCenter});
+    view->addColumn({"colCodigo", "Código", "codigo", 60, Qt::AlignCenter});
+    view->addColumn({"colNenhum", "Nenhum", "NAO_EXISTE", 40});
+    view->setFooterVisible(true);
+    view->addFooterSummary({0, "CODIGO", vcl::SummaryKind::Count, "Total:,0"});
+    view->addFooterSummary({1, "CODIGO", vcl::SummaryKind::Sum, "#,0.00"});
+    view->setQuery(query.get());
+    view->show();
+    EXPECT_EQ(view->footerText(0), "") << "a closed query sums nothing";
+
+    query->open();
+    ASSERT_EQ(view->rowCount(), 3);
+    QAbstractItemModel* m = view->site()->model();
+    EXPECT_EQ(m->columnCount(), 3);
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Código"));
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
+    EXPECT_EQ(view->site()->horizontalHeader()->sectionSize(0), 120);
+    EXPECT_EQ(view->cellText(0, 0), "Dez");
+    EXPECT_EQ(view->cellText(1, 0), "") << "null shows nothing";
+    EXPECT_EQ(view->cellText(2, 1), "30");
+    EXPECT_EQ(view->cellText(2, 2), "") << "a field the query lacks shows blank";
+    EXPECT_EQ(view->footerText(0), "Total:3");
+    EXPECT_EQ(view->footerText(1), "60,00");
+
+    // Moving in the cell area moves the query, and the grid follows the query.
+    view->site()->setFocus();
+    QTest::keyClick(view->site(), Qt::Key_Down);
+    EXPECT_EQ(query->recNo(), 2);
+    query->moveTo(2);
+    view->refresh();
+    EXPECT_EQ(view->site()->currentIndex().row(), 2);
+
+    testgrid::table().rows.resize(1);
+    query->close();
+    query->open();
+    EXPECT_EQ(view->footerText(0), "Total:1");
+    EXPECT_EQ(view->footerText(1), "10,00");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The base windows on real widgets: the Enter and Esc conventions, the
 // search button's focus change and ordering a grid by its column titles.
+#include <functional>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -10,8 +12,10 @@
 #include "db/Error.h"
 #include "db/Query.h"
 #include "plugin/framework/C_Consult_Form5.h"
+#include "plugin/framework/C_Print_Form5.h"
 #include "tests/platform/vcl/RowsDriver.h"
 #include "vcl/DialogScript.h"
+#include "vcl/Grid.h"
 
 namespace {
 
@@ -171,6 +175,39 @@ TEST_F(BaseForms, SearchButtonRunsTheFieldsExitCheckAndGoesOn) {
     EXPECT_TRUE(after);
     EXPECT_EQ(errors, std::vector<std::string>{"Cliente inválido ou não cadastrado."});
     EXPECT_EQ(form->activeControl(), nullptr);
+}
+
+// The cell area of a grid of the grid-and-editor kind keeps Enter in a single
+// window; the printable-report base makes no such exception.
+TEST(GridAndEditorKind, KeepsEnterInASingleWindowButNotInAReportWindow) {
+    struct Case {
+        const char* name;
+        std::function<vcl::Form*()> make;
+        bool keeps;
+    } cases[] = {
+        {"TF_Single_Form5", [] { return new talmo::TF_Single_Form5(); }, true},
+        {"TF_Print_Form5", [] { return new talmo::TF_Print_Form5(); }, false},
+    };
+    for (const Case& c : cases) {
+        vcl::FormPtr<vcl::Form> form(c.make());
+        form->created();
+        auto* grid = new vcl::Grid(form.get(), "cxGrid1");
+        grid->setBounds(10, 50, 200, 100);
+        auto* after = new vcl::Edit(form.get(), "edtDepois");
+        after->setBounds(10, 160, 100, 22);
+        std::vector<char16_t> received;
+        grid->site()->onKeyPress = [&](QObject*, char16_t& key) { received.push_back(key); };
+        form->showForm();
+        grid->site()->setFocus();
+        QTest::keyClick(grid->site(), Qt::Key_Return);
+        if (c.keeps) {
+            EXPECT_TRUE(grid->site()->hasFocus()) << c.name;
+            EXPECT_EQ(received, std::vector<char16_t>{13}) << c.name << ": the grid receives the key";
+        } else {
+            EXPECT_TRUE(after->hasFocus()) << c.name;
+            EXPECT_TRUE(received.empty()) << c.name;
+        }
+    }
 }
 
 TEST(BaseFormLook, CaptionsHintsAndSizes) {
