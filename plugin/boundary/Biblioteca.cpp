@@ -10,6 +10,7 @@
 #include "db/Format.h"
 #include "db/Query.h"
 #include "db/SqlLexer.h"
+#include "plugin/errors/U_Erro.h"
 #include "plugin/lookup/C_PesquisaGlobal5.h"
 #include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
 #include "plugin/session/U_Datamodule_Library.h"
@@ -44,6 +45,7 @@ void carregarBiblioteca() {
     // Windows not built yet in this library are simply absent; each joins this
     // step, in this order, as it lands.
     b.F_PesquisaGlobal5 = app.createForm<TF_PesquisaGlobal5>(app.window());
+    b.F_Erro = app.createForm<TF_Erro>(app.window());
     b.DataModule_Library = std::make_unique<TDataModule_Library>();
     // The message boxes speak the interface language chosen at DBSync.
     app.messageTexts().setDispatcher(&b.DataModule_Library->siLangDispatcher_Main);
@@ -99,7 +101,14 @@ void DBSyncBiblioteca(db::Handle* handle) {
     Biblioteca& b = biblioteca();
     vcl::Application& app = vcl::application();  // the hidden window exists from here
     (void)app.window();
-    // The error window's handler takes over here once the error window exists.
+    // From here every error that escapes a handler goes to the error window.
+    // Should the window be gone already, the default error box serves.
+    app.onException = [](const std::exception& e) {
+        if (TF_Erro* f = biblioteca().F_Erro)
+            f->Translate(nullptr, e);
+        else
+            vcl::messageDlg(e.what(), vcl::MsgType::Error, vcl::Buttons::Ok);
+    };
     db::Database& d = b.DataModule_Library->Database1;
     d.closeDataSets();
     d.close();

@@ -26,6 +26,7 @@ class Form;
 namespace talmo {
 
 class TDataModule_Library;
+class TF_Erro;
 class TF_PesquisaGlobal5;
 class TF_RTituloReceberDataMovimentacao;
 
@@ -39,7 +40,7 @@ struct Biblioteca {
     vcl::Form* F_PesquisaGlobal2 = nullptr;
     TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
     vcl::Form* F_PesquisaGlobal5Report = nullptr;
-    vcl::Form* F_Erro = nullptr;
+    TF_Erro* F_Erro = nullptr;
     std::unique_ptr<TDataModule_Library> DataModule_Library;
     // The last report window the entry created.
     TF_RTituloReceberDataMovimentacao* F_RTituloReceberDataMovimentacao = nullptr;

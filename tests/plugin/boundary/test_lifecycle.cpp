@@ -1,6 +1,7 @@
 // The library's life in-process: DBSync adopting the host's connection and its
 // parameter rows, the language, the report entry's clock check, LibExit's
 // order, and the session data module connecting by itself.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "db/Query.h"
 #include "erpdb/Create.h"
 #include "plugin/boundary/Biblioteca.h"
+#include "plugin/errors/U_Erro.h"
 #include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
 #include "plugin/session/Configuracao.h"
 #include "plugin/session/U_Datamodule_Library.h"
@@ -167,6 +169,32 @@ TEST_F(Lifecycle, LibExitFreesTheSharedObjectsInOrderOnce) {
     talmo::LiberarBiblioteca();
     EXPECT_EQ(freed.size(), 6u);
     EXPECT_THROW(talmo::ExibirRelatorio(false), std::runtime_error);
+}
+
+TEST_F(Lifecycle, ErrorsReachTheErrorWindowFromDBSyncToLibExit) {
+    talmo::garantirCarregada();
+    ASSERT_NE(talmo::biblioteca().F_Erro, nullptr) << "the error window exists from load";
+    vcl::DialogScript script;
+    script.onMessage = [](const vcl::MessageRequest&) { return vcl::ModalResult::Ok; };
+    std::vector<std::string> shown;
+    script.onForm = [&](vcl::Form& f) {
+        auto& erro = dynamic_cast<talmo::TF_Erro&>(f);
+        shown.push_back(erro.Memo1->textValue());
+        QTest::mouseClick(erro.SpeedButton1, Qt::LeftButton);
+        return f.modalResult();
+    };
+    auto raise = [] { vcl::dispatch([] { throw db::Error("ORA-01476: divisor is equal to zero"); }); };
+
+    raise();  // loaded, not synchronised: the default error box
+    EXPECT_EQ(script.messageTexts(), std::vector<std::string>{"ORA-01476: divisor is equal to zero"});
+    talmo::DBSyncBiblioteca(host_->handle());
+    raise();  // the server's message in the error window
+    EXPECT_EQ(shown, std::vector<std::string>{"Divisão por zero."});
+    EXPECT_EQ(script.formsShown, std::vector<std::string>{"F_Erro"});
+    talmo::LiberarBiblioteca();
+    raise();  // released: the default box again, nothing of the freed window
+    EXPECT_EQ(script.messageTexts().size(), 2u);
+    EXPECT_EQ(script.formsShown.size(), 1u);
 }
 
 TEST_F(Lifecycle, DataModuleConnectsByItselfWithoutDBSync) {

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include "db/Database.h"
@@ -71,6 +72,7 @@ struct ModalWatcher {
         seenTitle = w->windowTitle().toStdString();
         for (QLabel* l : w->findChildren<QLabel*>())
             if (!l->text().isEmpty()) seenText += l->text().toStdString() + "\n";
+        for (QPlainTextEdit* m : w->findChildren<QPlainTextEdit*>()) seenText += m->toPlainText().toStdString() + "\n";
         w->close();
     }
 };
@@ -177,11 +179,13 @@ TEST_F(PluginLoad, FullCallOrderTwice) {
 TEST_F(PluginLoad, BadCallsFromTheHostDoNotCrash) {
     Plugin p;
     ASSERT_TRUE(p.load());
-    // An invalid handle: refused, reported through the error display, no crash.
+    // An invalid handle: refused, reported in the error window, no crash.
     ModalWatcher invalid;
     invalid.arm();
     p.dbSync(0, reinterpret_cast<db::Handle*>(0x1234), 0);
-    EXPECT_NE(invalid.seenText.find("Identificador de conexão com o banco de dados inválido."), std::string::npos);
+    EXPECT_EQ(invalid.seenTitle, "Mensagem");
+    EXPECT_NE(invalid.seenText.find("Identificador de conexão com o banco de dados inválido."), std::string::npos)
+        << invalid.seenText;
     p.libExit();
     // After LibExit only unloading may follow: a report call is refused clearly.
     ModalWatcher refused;
