@@ -32,6 +32,7 @@
 #include "plugin/framework/C_Print_Form5.h"
 #include "plugin/framework/U_Preview.h"
 #include "plugin/lookup/C_PesquisaGlobal5.h"
+#include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
 #include "plugin/session/U_Rotinas.h"
 #include "report/Devices.h"
 #include "report/Layout.h"
@@ -498,6 +499,32 @@ TEST_F(Erro, ErrorsInHandlersOfEveryKindOfWindowReachTranslateAndTheSilentAbortN
         relatorio->visualiza = [] { vcl::abortSilently(); };
         QTest::mouseClick(relatorio->B_Visualiza, Qt::LeftButton);
         EXPECT_EQ(mostradas.size(), 1u) << "the silent abort shows nothing";
+    }
+
+    // The report window itself: an exit check the server cannot answer, then a
+    // refusal of the run (a warning and the silent abort, which never gets here).
+    mostradas.clear();
+    {
+        executa("BEGIN TALMO.PKG_TALMO.SET_EMPRESA(1); END;");
+        auto relatorio = vcl::makeForm<talmo::TF_RTituloReceberDataMovimentacao>();
+        relatorio->showForm();
+        erp.exec("ALTER TABLE TALMO_GER.GRUPO_EMPENHO RENAME TO GRUPO_FORA");
+        script.onForm = janelaErro;
+        relatorio->edtGrupo->setFocus();
+        QTest::keyClicks(relatorio->edtGrupo, "1");
+        QTest::keyClick(relatorio->edtGrupo, Qt::Key_Tab);
+        erp.exec("ALTER TABLE TALMO_GER.GRUPO_FORA RENAME TO GRUPO_EMPENHO");
+        ASSERT_EQ(mostradas.size(), 1u);
+        EXPECT_FALSE(mostradas[0].empty());
+        std::vector<std::string> avisos;
+        script.onMessage = [&](const vcl::MessageRequest& m) {
+            avisos.push_back(m.text);
+            return vcl::ModalResult::Ok;
+        };
+        QTest::mouseClick(relatorio->B_Visualiza, Qt::LeftButton);
+        EXPECT_EQ(avisos, std::vector<std::string>{"ATENÇÃO: É necessário informar a data inicial. Por favor verifique."});
+        EXPECT_EQ(mostradas.size(), 1u) << "the silent abort shows nothing";
+        script.onMessage = nullptr;
     }
 
     // The lookup dialog: a search the server refuses.
