@@ -117,7 +117,8 @@ void SpeedButton::paintEvent(QPaintEvent*) {
     // The flat frame only while hovered or pressed.
     if (opt.state & (QStyle::State_MouseOver | QStyle::State_Sunken)) p.drawPrimitive(QStyle::PE_PanelButtonTool, opt);
     const QFontMetrics fm(font());
-    const int textHeight = fm.height();
+    // A button without a caption gives its glyph the whole height.
+    const int textHeight = text().isEmpty() ? 0 : fm.height();
     const int glyph = icon().isNull() ? 0 : std::max(8, std::min(16, height() - textHeight - 1));
     const int top = std::max(0, (height() - glyph - textHeight) / 2);
     if (glyph > 0) {
@@ -193,7 +194,9 @@ RadioButton::RadioButton(QWidget* parent, const std::string& name, const std::st
 RadioGroup::RadioGroup(QWidget* parent, const std::string& name, const std::string& caption) : Widget(parent, name) {
     setTitle(q(caption));
     setFocusPolicy(Qt::NoFocus);
-    new QGridLayout(this);
+    auto* grid = new QGridLayout(this);
+    // Without a title the frame needs no room above the items.
+    if (caption.empty()) grid->setContentsMargins(8, 2, 8, 2);
 }
 
 void RadioGroup::setItems(const std::vector<std::string>& items, int columns) {

@@ -28,7 +28,7 @@ constexpr int kContendo = 3;
 
 vcl::Label* rotulo(QWidget* pai, const char* nome, const char* texto, int y) {
     auto* l = new vcl::Label(pai, nome, texto);
-    l->setBounds(30, y + 3, 88, 15);
+    l->setBounds(4, y + 3, 114, 15);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -114,7 +114,7 @@ TF_RTituloReceberDataMovimentacao::TF_RTituloReceberDataMovimentacao(QWidget* ow
     edtPeriodoFinal = campoData(this, "edtPeriodoFinal", 220, 111);
     rgPeriodo = new vcl::RadioGroup(this, "rgPeriodo");
     rgPeriodo->setItems({"Emissão", "Baixa"}, 2);
-    rgPeriodo->setBounds(308, 102, 170, 32);
+    rgPeriodo->setBounds(308, 106, 170, 28);
     rgPeriodo->setTabStop(false);
     rgPeriodo->setItemIndex(0);
 
@@ -146,15 +146,15 @@ TF_RTituloReceberDataMovimentacao::TF_RTituloReceberDataMovimentacao(QWidget* ow
 
     Label10 = rotulo(this, "Label10", "Origem", 285);
     chkOrigemAdiantamento = caixa(this, "chkOrigemAdiantamento", "Adiantamento", 124, 287, 90, true);
-    chkOrigemContrato = caixa(this, "chkOrigemContrato", "Contrato", 214, 287, 70, false);
-    chkOrigemConversao = caixa(this, "chkOrigemConversao", "Conversão", 286, 287, 76, true);
-    chkOrigemDiversos = caixa(this, "chkOrigemDiversos", "Diversos", 364, 287, 70, true);
-    chkOrigemFaturamento = caixa(this, "chkOrigemFaturamento", "Faturamento", 436, 287, 86, true);
-    chkOrigemPrevisoes = caixa(this, "chkOrigemPrevisoes", "Previsões", 524, 287, 76, false);
+    chkOrigemContrato = caixa(this, "chkOrigemContrato", "Contrato", 214, 287, 88, false);
+    chkOrigemConversao = caixa(this, "chkOrigemConversao", "Conversão", 304, 287, 84, true);
+    chkOrigemDiversos = caixa(this, "chkOrigemDiversos", "Diversos", 390, 287, 76, true);
+    chkOrigemFaturamento = caixa(this, "chkOrigemFaturamento", "Faturamento", 468, 287, 94, true);
+    chkOrigemPrevisoes = caixa(this, "chkOrigemPrevisoes", "Previsões", 564, 287, 90, false);
     Label11 = rotulo(this, "Label11", "Situação", 309);
     chkAberto = caixa(this, "chkAberto", "Em Aberto", 124, 311, 90, true);
-    chkLiquidado = caixa(this, "chkLiquidado", "Liquidados", 214, 311, 70, true);
-    chkVencidos = caixa(this, "chkVencidos", "Vencidos", 286, 311, 76, true);
+    chkLiquidado = caixa(this, "chkLiquidado", "Liquidados", 214, 311, 88, true);
+    chkVencidos = caixa(this, "chkVencidos", "Vencidos", 304, 311, 80, true);
     chkChequePre = caixa(this, "chkChequePre", "Imprimir Cheques Pré-Datados", 124, 333, 300, true);
     ChkBxTituloBaixaPerda = caixa(this, "ChkBxTituloBaixaPerda", "Imprimir Títulos com Baixa por Perda", 124, 355, 300, false);
     chkImprimirResumo = caixa(this, "chkImprimirResumo", "Imprimir Resumo por Cliente", 124, 376, 300, false);
@@ -163,7 +163,7 @@ TF_RTituloReceberDataMovimentacao::TF_RTituloReceberDataMovimentacao(QWidget* ow
     Label12 = rotulo(this, "Label12", "Agrupar por", 422);
     rgQuebra = new vcl::RadioGroup(this, "rgQuebra");
     rgQuebra->setItems({"Cliente", "Conta Contábil"}, 2);
-    rgQuebra->setBounds(124, 413, 240, 32);
+    rgQuebra->setBounds(124, 417, 240, 28);
     rgQuebra->setTabStop(false);
     rgQuebra->setItemIndex(0);
 

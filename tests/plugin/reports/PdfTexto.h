@@ -10,7 +10,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,20 +99,46 @@ inline std::vector<PaginaPdf> lePdf(const std::string& arquivo) {
     return paginas;
 }
 
-// "1.234,56" and "(1.234,56)" in cents; nullopt for anything else.
+// "1.234,56" and "(1.234,56)" in cents; nullopt for anything else. Written
+// out by hand: a long report has a million words to look at.
 inline std::optional<long long> centavos(const std::string& w) {
-    static const std::regex dinheiro(R"(^(\()?(\d{1,3}(\.\d{3})*),(\d\d)(\))?$)");
-    std::smatch m;
-    if (!std::regex_match(w, m, dinheiro) || m[1].matched != m[5].matched) return std::nullopt;
-    std::string inteiro = m[2].str();
-    inteiro.erase(std::remove(inteiro.begin(), inteiro.end(), '.'), inteiro.end());
-    const long long v = std::stoll(inteiro) * 100 + std::stoll(m[4].str());
-    return m[1].matched ? -v : v;
+    std::size_t i = 0, n = w.size();
+    const bool negativo = n > 0 && w[0] == '(';
+    if (negativo) {
+        if (n < 2 || w[n - 1] != ')') return std::nullopt;
+        i = 1;
+        --n;
+    }
+    if (n < i + 4 || w[n - 3] != ',' || !std::isdigit(static_cast<unsigned char>(w[n - 2])) ||
+        !std::isdigit(static_cast<unsigned char>(w[n - 1])))
+        return std::nullopt;
+    long long v = 0;
+    int digitosNoGrupo = 0;
+    bool temPonto = false;
+    for (std::size_t k = i; k < n - 3; ++k) {
+        const char c = w[k];
+        if (c == '.') {
+            if (digitosNoGrupo == 0 || (temPonto && digitosNoGrupo != 3) || (!temPonto && digitosNoGrupo > 3))
+                return std::nullopt;
+            temPonto = true;
+            digitosNoGrupo = 0;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            v = v * 10 + (c - '0');
+            ++digitosNoGrupo;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digitosNoGrupo == 0 || (temPonto && digitosNoGrupo != 3)) return std::nullopt;
+    v = v * 100 + (w[n - 2] - '0') * 10 + (w[n - 1] - '0');
+    return negativo ? -v : v;
 }
 
 inline bool pareceData(const std::string& w) {
-    static const std::regex data(R"(^\d\d/\d\d/\d\d\d\d$)");
-    return std::regex_match(w, data);
+    if (w.size() != 10 || w[2] != '/' || w[5] != '/') return false;
+    for (int k : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(w[static_cast<std::size_t>(k)]))) return false;
+    return true;
 }
 
 using Totais = std::array<long long, 10>;
