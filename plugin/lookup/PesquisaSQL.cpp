@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "db/SqlLexer.h"
+
 namespace talmo {
 namespace {
 
@@ -200,6 +202,96 @@ void AplicaOrdem(std::vector<std::string>& linhas, std::string_view campo) {
     if (o < 0) throw std::logic_error("Consulta de pesquisa sem as marcas de cláusula");
     linhas.erase(linhas.begin() + o + 1, linhas.end());
     linhas.push_back("ORDER BY " + IdentificadorSQL(campo));
+}
+
+std::vector<std::string> MontaConsultaRelatorio(const std::string& sql) {
+    return {"SELECT T.*  FROM (", sql, ") T ", kMarcaWhere, kMarcaOrderBy};
+}
+
+std::string IdentificadorCampo(std::string_view nome) {
+    const auto letra = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    bool simples = !nome.empty() && letra(nome.front());
+    for (char c : nome)
+        simples = simples && (letra(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#');
+    return IdentificadorSQL(simples ? db::sql::upperAscii(nome) : std::string(nome));
+}
+
+std::string LinhaFiltroAtivo(std::string_view campo, bool ativos, bool inativos, bool semFiltro) {
+    if (ativos == inativos) return {};
+    return std::string(semFiltro ? " WHERE " : " AND ") + IdentificadorCampo(campo) + (ativos ? " = 1 " : " = 0 ");
+}
+
+std::string ValorPalavra(std::string_view palavra, ModoPalavra modo) {
+    std::u32string letras;
+    for (char32_t c : codigos(palavra)) letras += QChar::toUpper(c);
+    const std::string v = LimpaValor(deCodigos(letras));
+    switch (modo) {
+    case ModoPalavra::Conteudo: return "%" + v + "%";
+    case ModoPalavra::IniciadoPor: return v + "%";
+    case ModoPalavra::FinalizadoPor: return "%" + v;
+    }
+    return v;
+}
+
+std::string OrdemAlternada(std::string_view texto, std::string_view campo) {
+    const std::string quoted = IdentificadorSQL(campo);
+    std::size_t w = std::string_view::npos, o = std::string_view::npos, depoisDoBy = 0;
+    const auto tokens = db::sql::tokenize(texto);
+    std::size_t i = 0;
+    for (; i < tokens.size(); ++i)
+        if (tokens[i].isKeyword("WHERE")) {
+            w = tokens[i].offset;
+            break;
+        }
+    // ORDER BY after the WHERE: an ordering inside a subquery before the
+    // main condition would otherwise cut the condition away.
+    for (i = w == std::string_view::npos ? 0 : i + 1; i < tokens.size(); ++i) {
+        if (!tokens[i].isKeyword("ORDER")) continue;
+        std::size_t j = i + 1;
+        while (j < tokens.size() && tokens[j].isTrivia()) ++j;
+        if (j < tokens.size() && tokens[j].isKeyword("BY")) {
+            o = tokens[i].offset;
+            depoisDoBy = tokens[j].offset + tokens[j].text.size();
+            break;
+        }
+    }
+    // The text less its final line break.
+    std::string_view corpo = texto;
+    if (corpo.ends_with("\r\n"))
+        corpo.remove_suffix(2);
+    else if (corpo.ends_with('\n'))
+        corpo.remove_suffix(1);
+    const auto aparado = [](std::string_view s) {
+        while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+        while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+        return std::string(s);
+    };
+
+    std::string novo;
+    std::string condicao;
+    if (w != std::string_view::npos) {
+        novo = std::string(texto.substr(0, w));
+        const std::size_t inicio = std::min(w + 5, corpo.size());
+        const std::size_t fim = o != std::string_view::npos ? o : corpo.size();
+        condicao = aparado(corpo.substr(inicio, fim > inicio ? fim - inicio : 0));
+    } else if (o != std::string_view::npos) {
+        novo = std::string(texto.substr(0, o));
+    } else {
+        novo = std::string(texto);
+    }
+    if (!condicao.empty()) novo += " where " + condicao;
+
+    std::string ordemAtual;
+    if (o != std::string_view::npos && depoisDoBy <= corpo.size()) {
+        std::string_view resto = corpo.substr(depoisDoBy);
+        if (resto.starts_with(' ')) resto.remove_prefix(1);
+        ordemAtual = std::string(resto);
+    }
+    const bool crescente =
+        std::string_view(texto).find(" order by " + quoted + " ASC /* ORDER ASC */") != std::string_view::npos;
+    if (ordemAtual != quoted)
+        novo += " order by " + quoted + (crescente ? " DESC /* ORDER DESC */" : " ASC /* ORDER ASC */");
+    return novo;
 }
 
 }  // namespace talmo

@@ -76,4 +76,42 @@ void AplicaFiltro(std::vector<std::string>& linhas, const std::string& linhaFilt
 // "ORDER BY <column>" (ascending). The filter line stays.
 void AplicaOrdem(std::vector<std::string>& linhas, std::string_view campo);
 
+// --- the multiple-choice and the earlier lookup dialogs ------------------
+
+// The operator list of the earlier single-choice dialog: "Contendo" first.
+inline const std::vector<std::string> kOperadoresPesquisa2 = {"Contendo", "Iniciado", "Finalizado", "=", "<",
+                                                             "<=",       ">",        ">=",         "<>"};
+
+// The multiple-choice dialog's lookup query: the statement wrapped as the
+// subquery T, then the two markers. It never has an order line.
+std::vector<std::string> MontaConsultaRelatorio(const std::string& sql);
+
+// A column name the caller wrote as it would in a statement: a plain name
+// means what the server makes of it unquoted (upper case), anything else is
+// taken exactly. Either way it reaches the text as one quoted identifier.
+std::string IdentificadorCampo(std::string_view nome);
+
+// The active-rows condition the multiple-choice dialog appends after its
+// filter: " AND <flag> = 1 " with only the active rows wanted, " = 0 " with
+// only the inactive ones, empty with both (or neither). `semFiltro`: no
+// filter line precedes it, so it opens with WHERE instead of AND.
+std::string LinhaFiltroAtivo(std::string_view campo, bool ativos, bool inativos, bool semFiltro = false);
+
+// The value of the first-generation dialog's bound parameter WordSearch: the
+// word upper-cased (every letter, one for one; accents stay, since the
+// caller's statement compares it with a column the dialog does not fold),
+// cleaned by LimpaValor, with percent signs as the search mode asks.
+enum class ModoPalavra { Conteudo, IniciadoPor, FinalizadoPor };
+std::string ValorPalavra(std::string_view palavra, ModoPalavra modo);
+
+// The first-generation dialog's title sort: the statement text (its lines
+// each followed by a line break) ordered by `campo`, ascending, or
+// descending when it was ascending by that column just before; a statement
+// ordered by exactly that column without a direction loses its ordering.
+// The statement is split at its first WHERE keyword and the first ORDER BY
+// after it (keywords, never letters inside a literal, a name or a comment):
+// what precedes the WHERE stays as it is, the condition is kept, the
+// previous ordering goes.
+std::string OrdemAlternada(std::string_view texto, std::string_view campo);
+
 }  // namespace talmo
