@@ -72,6 +72,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : vcl::Form(owner) {
     DBGrid1 = new vcl::DBGrid(this, "DBGrid1");
     DBGrid1->setAlign(vcl::Align::Client);
     DBGrid1->setTitlesBold(true);
+    DBGrid1->setTitleHotTrack(true);
     DBGrid1->setQuery(&Query);
 
     PopupMenu1 = new vcl::PopupMenu(this, "PopupMenu1");
