@@ -11,7 +11,10 @@
 #include "db/Query.h"
 #include "db/SqlLexer.h"
 #include "plugin/errors/U_Erro.h"
+#include "plugin/lookup/C_PesquisaGlobal.h"
+#include "plugin/lookup/C_PesquisaGlobal2.h"
 #include "plugin/lookup/C_PesquisaGlobal5.h"
+#include "plugin/lookup/C_PesquisaGlobal5Report.h"
 #include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
 #include "plugin/session/U_Datamodule_Library.h"
 #include "plugin/session/U_Rotinas.h"
@@ -42,9 +45,11 @@ Biblioteca& biblioteca() {
 void carregarBiblioteca() {
     Biblioteca& b = biblioteca();
     vcl::Application& app = vcl::application();
-    // Windows not built yet in this library are simply absent; each joins this
-    // step, in this order, as it lands.
+    // The six shared objects, in this order (LibExit frees them in the same).
+    b.F_PesquisaGlobal = app.createForm<TF_PesquisaGlobal>(app.window());
+    b.F_PesquisaGlobal2 = app.createForm<TF_PesquisaGlobal2>(app.window());
     b.F_PesquisaGlobal5 = app.createForm<TF_PesquisaGlobal5>(app.window());
+    b.F_PesquisaGlobal5Report = app.createForm<TF_PesquisaGlobal5Report>(app.window());
     b.F_Erro = app.createForm<TF_Erro>(app.window());
     b.DataModule_Library = std::make_unique<TDataModule_Library>();
     // The message boxes speak the interface language chosen at DBSync.
@@ -184,8 +189,11 @@ void DescarregarBiblioteca() {
         vcl::application().freeForms();
         if (b.DataModule_Library) vcl::application().messageTexts().setDispatcher(nullptr);
     }
-    b.F_PesquisaGlobal = b.F_PesquisaGlobal2 = b.F_PesquisaGlobal5Report = b.F_Erro = nullptr;
+    b.F_PesquisaGlobal = nullptr;
+    b.F_PesquisaGlobal2 = nullptr;
     b.F_PesquisaGlobal5 = nullptr;
+    b.F_PesquisaGlobal5Report = nullptr;
+    b.F_Erro = nullptr;
     b.F_RTituloReceberDataMovimentacao = nullptr;
     b.DataModule_Library.reset();
     b.estado = EstadoBiblioteca::Descarregada;

@@ -27,7 +27,10 @@ namespace talmo {
 
 class TDataModule_Library;
 class TF_Erro;
+class TF_PesquisaGlobal;
+class TF_PesquisaGlobal2;
 class TF_PesquisaGlobal5;
+class TF_PesquisaGlobal5Report;
 class TF_RTituloReceberDataMovimentacao;
 
 enum class EstadoBiblioteca { Descarregada, Carregada, Sincronizada, Liberada };
@@ -36,10 +39,10 @@ struct Biblioteca {
     // Shared objects, created at load in this order and freed in it by LibExit.
     // The windows are owned by the library's application object; a reference
     // is cleared before its object is freed.
-    vcl::Form* F_PesquisaGlobal = nullptr;
-    vcl::Form* F_PesquisaGlobal2 = nullptr;
+    TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+    TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
     TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
-    vcl::Form* F_PesquisaGlobal5Report = nullptr;
+    TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
     TF_Erro* F_Erro = nullptr;
     std::unique_ptr<TDataModule_Library> DataModule_Library;
     // The last report window the entry created.

@@ -18,6 +18,11 @@
 #include "plugin/session/Configuracao.h"
 #include "plugin/session/U_Datamodule_Library.h"
 #include "plugin/session/U_Rotinas.h"
+#include "plugin/lookup/C_PesquisaGlobal.h"
+#include "plugin/lookup/C_PesquisaGlobal2.h"
+#include "plugin/lookup/C_PesquisaGlobal5.h"
+#include "plugin/lookup/C_PesquisaGlobal5Report.h"
+#include "vcl/Application.h"
 #include "vcl/DialogScript.h"
 
 namespace fs = std::filesystem;
@@ -155,19 +160,68 @@ TEST_F(Lifecycle, ModalReportChecksTheClocks) {
     EXPECT_TRUE(talmo::biblioteca().F_RTituloReceberDataMovimentacao->isVisible());
 }
 
-TEST_F(Lifecycle, LibExitFreesTheSharedObjectsInOrderOnce) {
+// The shared windows as the library holds them, in their order of creation
+// and of LibExit, with a way to read each reference again.
+struct JanelaCompartilhada {
+    const char* nome;
+    std::function<QObject*()> referencia;
+};
+
+std::vector<JanelaCompartilhada> janelasCompartilhadas() {
+    auto& b = talmo::biblioteca();
+    return {
+        {"F_PesquisaGlobal", [&b]() -> QObject* { return b.F_PesquisaGlobal; }},
+        {"F_PesquisaGlobal2", [&b]() -> QObject* { return b.F_PesquisaGlobal2; }},
+        {"F_PesquisaGlobal5", [&b]() -> QObject* { return b.F_PesquisaGlobal5; }},
+        {"F_PesquisaGlobal5Report", [&b]() -> QObject* { return b.F_PesquisaGlobal5Report; }},
+        {"F_Erro", [&b]() -> QObject* { return b.F_Erro; }},
+    };
+}
+
+// What the test sees really happen: a window's destruction (with its
+// reference already cleared), the data module's (its database gone from the
+// session), never a name merely reported.
+TEST_F(Lifecycle, LoadCreatesTheSixSharedObjectsInOrderAndLibExitFreesThemInOrderOnce) {
     talmo::DBSyncBiblioteca(host_->handle());
-    EXPECT_NE(talmo::biblioteca().F_PesquisaGlobal5, nullptr) << "the lookup dialog exists from load";
-    std::vector<std::string> freed;
-    talmo::biblioteca().aoLiberar = [&](const std::string& n) { freed.push_back(n); };
+    auto& b = talmo::biblioteca();
+    const auto janelas = janelasCompartilhadas();
+
+    // Created at load, owned by the application object, in this order: its
+    // hidden window holds its forms in order of creation.
+    const QObjectList filhos = vcl::application().window()->children();
+    qsizetype anterior = -1;
+    for (const JanelaCompartilhada& j : janelas) {
+        SCOPED_TRACE(j.nome);
+        QObject* objeto = j.referencia();
+        ASSERT_NE(objeto, nullptr) << "not created at load";
+        const qsizetype pos = filhos.indexOf(objeto);
+        EXPECT_GT(pos, anterior) << "not owned by the application object, or created out of order";
+        anterior = pos;
+        EXPECT_FALSE(static_cast<QWidget*>(objeto)->isVisible()) << "the dialogs are created hidden";
+    }
+    ASSERT_NE(b.DataModule_Library, nullptr);
+
+    std::vector<std::string> liberados;
+    for (const JanelaCompartilhada& j : janelas) {
+        QObject::connect(j.referencia(), &QObject::destroyed, [&liberados, j] {
+            EXPECT_EQ(j.referencia(), nullptr) << j.nome << " was freed before its reference was cleared";
+            liberados.push_back(j.nome);
+        });
+    }
+    b.aoLiberar = [&](const std::string& nome) {
+        if (nome == "DataModule_Library" && !b.DataModule_Library &&
+            !db::Session::defaultSession().findDatabase("Data_Base"))
+            liberados.push_back(nome);
+    };
     talmo::LiberarBiblioteca();
-    EXPECT_EQ(freed, (std::vector<std::string>{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
-                                               "F_PesquisaGlobal5Report", "F_Erro", "DataModule_Library"}));
-    EXPECT_EQ(talmo::biblioteca().DataModule_Library, nullptr);
-    EXPECT_EQ(talmo::biblioteca().F_PesquisaGlobal5, nullptr);
+    std::vector<std::string> esperados;
+    for (const JanelaCompartilhada& j : janelas) esperados.push_back(j.nome);
+    esperados.push_back("DataModule_Library");
+    EXPECT_EQ(liberados, esperados);
     EXPECT_TRUE(host_->connected()) << "freeing the data module only forgets the adopted handle";
+
     talmo::LiberarBiblioteca();
-    EXPECT_EQ(freed.size(), 6u);
+    EXPECT_EQ(liberados.size(), esperados.size()) << "a second LibExit frees nothing";
     EXPECT_THROW(talmo::ExibirRelatorio(false), std::runtime_error);
 }
 
