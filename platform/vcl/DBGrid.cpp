@@ -191,7 +191,10 @@ protected:
         return QHeaderView::viewportEvent(e);
     }
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        // The style may leave the painter clipped or transformed.
+        painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
         if (!hotTrack || logicalIndex != hot || !rect.isValid()) return;
         painter->save();
         QColor tint = palette().color(QPalette::Highlight);

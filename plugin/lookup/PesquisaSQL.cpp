@@ -267,17 +267,22 @@ std::string OrdemAlternada(std::string_view texto, std::string_view campo) {
         return std::string(s);
     };
 
+    // The head loses its trailing blanks, so that clicking on and on does
+    // not grow the statement a blank at a time.
+    const auto cabeca = [&](std::size_t fim) {
+        std::string_view h = texto.substr(0, fim);
+        while (!h.empty() && static_cast<unsigned char>(h.back()) <= ' ') h.remove_suffix(1);
+        return std::string(h);
+    };
     std::string novo;
     std::string condicao;
     if (w != std::string_view::npos) {
-        novo = std::string(texto.substr(0, w));
+        novo = cabeca(w);
         const std::size_t inicio = std::min(w + 5, corpo.size());
         const std::size_t fim = o != std::string_view::npos ? o : corpo.size();
         condicao = aparado(corpo.substr(inicio, fim > inicio ? fim - inicio : 0));
-    } else if (o != std::string_view::npos) {
-        novo = std::string(texto.substr(0, o));
     } else {
-        novo = std::string(texto);
+        novo = cabeca(o != std::string_view::npos ? o : texto.size());
     }
     if (!condicao.empty()) novo += " where " + condicao;
 

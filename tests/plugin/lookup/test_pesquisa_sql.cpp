@@ -10,6 +10,7 @@
 #include "db/Query.h"
 #include "db/SqlLexer.h"
 #include "plugin/lookup/PesquisaSQL.h"
+#include "tests/plugin/lookup/PalavrasHostis.h"
 
 namespace {
 
@@ -131,43 +132,10 @@ TEST(AplicaFiltroEOrdem, RefuseLinesWithoutTheMarkers) {
     EXPECT_THROW(AplicaOrdem(semMarcas, "A"), std::logic_error);
 }
 
-// Words a user (or a pasted text) could bring. Whatever they hold, the
-// filter line must stay one column expression, one operator and one string
-// literal, and the statement around it must keep its tokens.
-const std::vector<std::string>& palavrasHostis() {
-    static const std::vector<std::string> palavras = {
-        "'",
-        "D'Avila",
-        "''",
-        "x' OR '1'='1",
-        "x'; DROP TABLE CLIENTE; --",
-        "'); DELETE FROM CLIENTE; --",
-        "-- resto comentado",
-        "/* comentário",
-        "*/ OR 1=1 /*",
-        "/* Clausula WHERE */",
-        "/* Clausula ORDER BY */",
-        ";",
-        "%",
-        "_",
-        "a%b_c",
-        ":PARAM",
-        "::",
-        "\"Nome\"",
-        "\\' OR 1=1 --",
-        std::string("x\0' OR 1=1 --", 13),
-        "linha\r\n) UNION SELECT * FROM SENHAS --",
-        "q'[x]' || chr(39)",
-        "ÁÉÍÓÚ ção",
-        "   ",
-    };
-    return palavras;
-}
-
 // The filter line may hold only the column, the case and fold functions,
 // their letter arguments, AND, the operator and the word's own literals.
 TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
-    for (const std::string& palavra : palavrasHostis()) {
+    for (const std::string& palavra : lookuptest::palavrasHostis()) {
         for (const std::string& op : kOperadoresPesquisa) {
             for (ModoCaixa modo : {ModoCaixa::Maiusculas, ModoCaixa::Minusculas, ModoCaixa::Identico}) {
                 SCOPED_TRACE("word [" + palavra + "] operator " + op);
