@@ -193,4 +193,81 @@ TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
     }
 }
 
+// --- the multiple-choice and the earlier dialogs ----------------------------
+
+TEST(MontaConsultaRelatorio, WrapsTheStatementAsTWithoutAnOrderLine) {
+    EXPECT_EQ(MontaConsultaRelatorio("select 1 from dual"),
+              (std::vector<std::string>{"SELECT T.*  FROM (", "select 1 from dual", ") T ", kMarcaWhere, kMarcaOrderBy}));
+}
+
+TEST(LinhaFiltroAtivo, OneSituationFiltersBothOrNeitherDoNot) {
+    EXPECT_EQ(LinhaFiltroAtivo("ATIVO", true, false), " AND \"ATIVO\" = 1 ");
+    EXPECT_EQ(LinhaFiltroAtivo("ativo", false, true), " AND \"ATIVO\" = 0 ") << "a plain name means what the server makes of it";
+    EXPECT_EQ(LinhaFiltroAtivo("ATIVO", true, true), "");
+    EXPECT_EQ(LinhaFiltroAtivo("ATIVO", false, false), "");
+    EXPECT_EQ(LinhaFiltroAtivo("ATIVO", true, false, true), " WHERE \"ATIVO\" = 1 ");
+    // Anything but a plain name is taken exactly, as one quoted identifier.
+    EXPECT_EQ(LinhaFiltroAtivo("Situação", true, false), " AND \"Situação\" = 1 ");
+    EXPECT_EQ(LinhaFiltroAtivo("X = 1 OR 1", true, false), " AND \"X = 1 OR 1\" = 1 ");
+    EXPECT_EQ(LinhaFiltroAtivo("A\"B", true, false), " AND \"A\"\"B\" = 1 ");
+}
+
+TEST(ValorPalavra, UpperCaseCleanedWithTheModesPercentSigns) {
+    struct Caso {
+        const char* palavra;
+        ModoPalavra modo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"ab", ModoPalavra::IniciadoPor, "AB%"},
+        {"ab", ModoPalavra::FinalizadoPor, "%AB"},
+        {"ab", ModoPalavra::Conteudo, "%AB%"},
+        {"", ModoPalavra::Conteudo, "%%"},
+        {" joão\t", ModoPalavra::Conteudo, "%JOÃO%"},
+        {"d'av\r\nila", ModoPalavra::IniciadoPor, "D'AVILA%"},
+        {"10%_x", ModoPalavra::Conteudo, "%10%_X%"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(ValorPalavra(c.palavra, c.modo), c.esperado) << c.palavra;
+}
+
+TEST(OrdemAlternada, SplitsAtWhereAndOrderByAndTogglesTheDirection) {
+    const std::string asc = " ASC /* ORDER ASC */";
+    const std::string desc = " DESC /* ORDER DESC */";
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        const char* campo;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {"no clause", "select * from T\r\n", "NOME", "select * from T order by \"NOME\"" + asc},
+        {"a condition", "select * from T\r\nwhere A = 1\r\n", "NOME",
+         "select * from T where A = 1 order by \"NOME\"" + asc},
+        {"a condition and an ordering", "select * from T where A = 1 order by B\r\n", "NOME",
+         "select * from T where A = 1 order by \"NOME\"" + asc},
+        {"ascending by it: descending",
+         "select * from T where A = 1 order by \"NOME\"" + asc + "\r\n", "NOME",
+         "select * from T where A = 1 order by \"NOME\"" + desc},
+        {"descending by it: ascending", "select * from T order by \"NOME\"" + desc + "\r\n", "NOME",
+         "select * from T order by \"NOME\"" + asc},
+        {"ascending by another: ascending by this one", "select * from T order by \"COD\"" + asc + "\r\n", "NOME",
+         "select * from T order by \"NOME\"" + asc},
+        {"ordered by exactly it: the ordering goes", "select * from T where A = 1 order by \"NOME\"\r\n", "NOME",
+         "select * from T where A = 1"},
+        {"the subquery's WHERE comes first", "select * from (select * from T where A = 1) X where B = 2\r\n", "N",
+         "select * from (select * from T where A = 1) X where B = 2 order by \"N\"" + asc},
+        {"keywords in any case, quotes in the name", "SELECT * FROM T WHERE A = 1 ORDER  BY B\r\n", "a\"b",
+         "SELECT * FROM T where A = 1 order by \"a\"\"b\"" + asc},
+        // Letters inside a literal, a name or a comment are no keyword.
+        {"where in a literal and a name", "select 'somewhere' as NOWHERE from T where A = 'order by'\r\n", "N",
+         "select 'somewhere' as NOWHERE from T where A = 'order by' order by \"N\"" + asc},
+        // An ordering inside a subquery before the main condition keeps it.
+        {"ordered subquery, then the condition", "select * from (select * from T order by A) X where B = 2\r\n", "N",
+         "select * from (select * from T order by A) X where B = 2 order by \"N\"" + asc},
+        {"a WHERE glued to its parenthesis", "select * from T where(A = 1)\r\n", "N",
+         "select * from T where (A = 1) order by \"N\"" + asc},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(OrdemAlternada(c.texto, c.campo), c.esperado) << c.nome;
+}
+
 }  // namespace
