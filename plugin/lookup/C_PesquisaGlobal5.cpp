@@ -2,14 +2,11 @@
 
 #include <QString>
 
+#include "plugin/lookup/ComponentesPesquisa.h"
 #include "vcl/Application.h"
 
 namespace talmo {
 namespace {
-
-bool ehRowid(const std::string& nome) {
-    return QString::fromStdString(nome).compare(QStringLiteral("ROWID"), Qt::CaseInsensitive) == 0;
-}
 
 // The grid follows the query whatever the step that changed it did.
 struct SincronizaGrade {
@@ -25,31 +22,18 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : vcl::Form(owner) {
     setClientSize(540, 438);
     centred = true;
 
-    Panel_ToolBar = new vcl::Panel(this, "Panel_ToolBar");
-    Panel_ToolBar->setBevel(vcl::Panel::Bevel::None);
-    Panel_ToolBar->setColor(Qt::white);
-    Panel_ToolBar->setBounds(0, 0, 540, 37);
-    Panel_ToolBar->setAlign(vcl::Align::Top);
-    ToolBar2 = new vcl::ToolBar(Panel_ToolBar, "ToolBar2");
-    ToolBar2->setBounds(0, 0, 540, 35);
-    ToolBar2->setAlign(vcl::Align::Client);
-    Bevel_Panel = new vcl::Bevel(Panel_ToolBar, "Bevel_Panel", vcl::Bevel::Shape::BottomLine);
-    Bevel_Panel->setBounds(0, 35, 540, 2);
-    Bevel_Panel->setAlign(vcl::Align::Bottom);
-
-    B_OK = new vcl::SpeedButton(ToolBar2, "B_OK", "&OK");
-    vcl::setFontStyle(B_OK, "MS Sans Serif", 8, true, vcl::navy);
+    const FaixaPesquisa faixa = criaFaixaPesquisa(this, 540);
+    Panel_ToolBar = faixa.Panel_ToolBar;
+    ToolBar2 = faixa.ToolBar2;
+    Bevel_Panel = faixa.Bevel_Panel;
+    B_OK = criaBotaoOK(ToolBar2);
     B_Cancela = new vcl::SpeedButton(ToolBar2, "B_Cancela", "&Cancela");
     B_Localiza = new vcl::SpeedButton(ToolBar2, "B_Localiza", "&Localizar");
     B_Localiza->setHint("Localiza um registro");
     B_Localiza->setEnabled(false);
     B_Tabela = new vcl::SpeedButton(ToolBar2, "B_Tabela", "&Tabela");
     B_Tabela->setVisible(false);
-    int x = 0;
-    for (vcl::SpeedButton* b : {B_OK, B_Cancela, B_Localiza, B_Tabela}) {
-        b->setBounds(x, 2, ToolBar2->buttonWidth, 31);
-        x += ToolBar2->buttonWidth;
-    }
+    enfileiraBotoes(ToolBar2, {B_OK, B_Cancela, B_Localiza, B_Tabela});
 
     Panel1 = new vcl::Panel(this, "Panel1");
     Panel1->setBounds(0, 37, 540, 54);
@@ -160,11 +144,7 @@ db::Value TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int 
     return resultado;
 }
 
-ModoCaixa TF_PesquisaGlobal5::modoCaixa() const {
-    if (RadioMinuscula->checked()) return ModoCaixa::Minusculas;
-    if (RadioIdentico->checked()) return ModoCaixa::Identico;
-    return ModoCaixa::Maiusculas;
-}
+ModoCaixa TF_PesquisaGlobal5::modoCaixa() const { return modoDosBotoes(RadioMinuscula, RadioIdentico); }
 
 void TF_PesquisaGlobal5::reabre(std::vector<std::string> linhas) {
     SincronizaGrade sincroniza{DBGrid1};
@@ -194,18 +174,17 @@ void TF_PesquisaGlobal5::B_LocalizaClick(QObject*) {
     AplicaFiltro(linhas, LinhaFiltro(ComboBox1->textValue(), ComboBox2->textValue(), Word_Search->textValue(),
                                      modoCaixa()));
     reabre(std::move(linhas));
-    if (Query.isEmpty()) return;
-    Query.first();
-    Query.next();
-    if (!Query.eof()) {
-        // Several rows: the user chooses among them, from the first.
-        Query.first();
+    switch (contaAchados(Query)) {
+    case Achados::Nenhum: break;
+    case Achados::Um:
+        DBGrid1->refresh();
+        B_OK->click();
+        break;
+    case Achados::Varios:
+        // The user chooses among them, from the first.
         DBGrid1->refresh();
         vcl::abortSilently();
     }
-    Query.first();
-    DBGrid1->refresh();
-    B_OK->click();
 }
 
 void TF_PesquisaGlobal5::DBGrid1DblClick(QObject*) { B_OK->click(); }
