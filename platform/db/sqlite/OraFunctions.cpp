@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -10,11 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "db/DateTime.h"
+#include "db/sqlite/LinguisticSort.h"
 #include "db/sqlite/UnicodeCase.h"
 
 namespace db::sqlite {
@@ -258,6 +264,24 @@ void fnNlsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
+// The sorts a session may choose: the server's names for the Brazilian
+// session's linguistic sort and for plain byte order.
+void fnNlsSort(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const std::string s = upperUtf8(valueText(ctx, argv[0]));
+    if (s == "WEST_EUROPEAN") stateOf(ctx)->linguisticSort = true;
+    else if (s == "BINARY") stateOf(ctx)->linguisticSort = false;
+    else return sqlite3_result_error(ctx, "ORA-12705: Cannot access NLS data files or invalid environment specified", -1);
+    sqlite3_result_null(ctx);
+}
+
+int compareForSort(void* state, int na, const void* a, int nb, const void* b) {
+    const std::string_view x(static_cast<const char*>(a), static_cast<std::size_t>(na));
+    const std::string_view y(static_cast<const char*>(b), static_cast<std::size_t>(nb));
+    if (static_cast<const SessionState*>(state)->linguisticSort) return compareLinguistic(x, y);
+    const int c = x.compare(y);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
 void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     bool failed = false;
     auto n = numArg(ctx, argv[0], failed);
@@ -435,6 +459,103 @@ void roundTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool trunc
 }
 void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) { roundTrunc(ctx, argc, argv, true); }
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) { roundTrunc(ctx, argc, argv, false); }
+
+// Bytes of the UTF-8 character at s[i]; a byte that starts no valid sequence
+// counts as one character.
+std::size_t charLength(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+    if (i + len > s.size()) return 1;
+    for (std::size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return len;
+}
+
+// A character's bytes packed into one number (a byte per place).
+std::uint32_t charKey(std::string_view s, std::size_t i, std::size_t len) {
+    std::uint32_t k = 0;
+    for (std::size_t j = 0; j < len; ++j) k = (k << 8) | static_cast<unsigned char>(s[i + j]);
+    return k;
+}
+
+// TRANSLATE's table for one pair of arguments: each character of `from`
+// becomes the character at the same place of `to`, or goes when `to` is
+// shorter; the first occurrence of a character in `from` counts.
+struct TranslateTable {
+    static constexpr int kKeep = -1, kDrop = -2;
+    std::string from, to;
+    std::array<int, 128> ascii;
+    std::unordered_map<std::uint32_t, int> other;
+    std::vector<std::string> into;
+
+    TranslateTable(std::string f, std::string t) : from(std::move(f)), to(std::move(t)) {
+        ascii.fill(kKeep);
+        std::vector<std::pair<std::size_t, std::size_t>> targets;  // offset, length in `to`
+        for (std::size_t i = 0; i < to.size(); i += targets.back().second) targets.emplace_back(i, charLength(to, i));
+        std::size_t place = 0;
+        for (std::size_t i = 0; i < from.size(); ++place) {
+            const std::size_t len = charLength(from, i);
+            const std::uint32_t key = charKey(from, i, len);
+            i += len;
+            int& slot = key < 128 ? ascii[key] : other.try_emplace(key, kKeep).first->second;
+            if (slot != kKeep) continue;
+            if (place < targets.size()) {
+                slot = static_cast<int>(into.size());
+                into.push_back(to.substr(targets[place].first, targets[place].second));
+            } else {
+                slot = kDrop;
+            }
+        }
+    }
+    int lookup(std::uint32_t key) const {
+        if (key < 128) return ascii[key];
+        const auto it = other.find(key);
+        return it == other.end() ? kKeep : it->second;
+    }
+};
+
+void deleteTranslateTable(void* p) { delete static_cast<TranslateTable*>(p); }
+
+void fnTranslate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    // The table is built once per statement when `from` and `to` are
+    // constants, as they are in a lookup's accent fold.
+    const std::string_view from(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
+    const std::string_view to(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])),
+                              static_cast<std::size_t>(sqlite3_value_bytes(argv[2])));
+    auto* table = static_cast<TranslateTable*>(sqlite3_get_auxdata(ctx, 1));
+    std::unique_ptr<TranslateTable> built;
+    if (!table || table->from != from || table->to != to) {
+        built = std::make_unique<TranslateTable>(std::string(from), std::string(to));
+        table = built.get();
+    }
+    const bool isText = sqlite3_value_type(argv[0]) == SQLITE_TEXT;
+    const std::string converted = isText ? std::string() : valueText(ctx, argv[0]);
+    const std::string_view s = isText ? std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                                         static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))
+                                      : std::string_view(converted);
+    std::size_t first = 0;  // the first character that changes
+    for (std::size_t len = 0; first < s.size(); first += len) {
+        len = charLength(s, first);
+        if (table->lookup(charKey(s, first, len)) != TranslateTable::kKeep) break;
+    }
+    if (first == s.size()) {
+        if (isText) sqlite3_result_value(ctx, argv[0]);
+        else resultText(ctx, converted);
+    } else {
+        std::string out(s.substr(0, first));
+        for (std::size_t i = first, len = 0; i < s.size(); i += len) {
+            len = charLength(s, i);
+            const int slot = table->lookup(charKey(s, i, len));
+            if (slot == TranslateTable::kKeep) out.append(s.substr(i, len));
+            else if (slot != TranslateTable::kDrop) out += table->into[static_cast<std::size_t>(slot)];
+        }
+        resultText(ctx, out);
+    }
+    if (built) sqlite3_set_auxdata(ctx, 1, built.release(), deleteTranslateTable);
+}
 
 void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -803,6 +924,7 @@ int registerOraFunctions(sqlite3* db, SessionState* state) {
         {"ora_sysdate", 0, fnSysdate, true},  // one value per statement, as the server's
         {"ORA_CLOCK_OFFSET", 1, fnClockOffset, false},
         {"ORA_NLS_NUMERIC_CHARACTERS", 1, fnNlsNumeric, false},
+        {"ORA_NLS_SORT", 1, fnNlsSort, false},
         {"ora_to_number", 1, fnToNumber, true},
         {"ora_char", 1, fnChar, true},
         {"ora_concat", -1, fnConcat, true},
@@ -821,6 +943,7 @@ int registerOraFunctions(sqlite3* db, SessionState* state) {
         {"ora_round", 2, fnRound, true},
         {"ora_replace", 2, fnReplace, true},
         {"ora_replace", 3, fnReplace, true},
+        {"ora_translate", 3, fnTranslate, true},
         {"ora_lpad", 2, fnLpad, true},
         {"ora_lpad", 3, fnLpad, true},
         {"ora_rpad", 2, fnRpad, true},
@@ -837,7 +960,7 @@ int registerOraFunctions(sqlite3* db, SessionState* state) {
         const int rc = sqlite3_create_function_v2(db, d.name, d.argc, flags, state, d.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
-    return SQLITE_OK;
+    return sqlite3_create_collation_v2(db, kSortCollation, SQLITE_UTF8, state, compareForSort, nullptr);
 }
 
 }  // namespace db::sqlite

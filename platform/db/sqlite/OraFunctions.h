@@ -13,9 +13,15 @@ struct SessionState {
     long long clockOffset = 0;   // seconds added to the local clock for SYSDATE
     char decimalChar = ',';      // NLS_NUMERIC_CHARACTERS
     char groupChar = '.';
+    bool linguisticSort = true;  // NLS_SORT: the Portuguese linguistic order, or BINARY
 };
 
-// Registers every function on `db`; `state` must outlive the connection.
+// The collation every ORDER BY term of a rewritten statement names; it sorts
+// text by the session's NLS_SORT (LinguisticSort.h) and is registered by
+// registerOraFunctions.
+inline constexpr const char* kSortCollation = "ORA_SORT";
+
+// Registers every function and the collation on `db`; `state` must outlive the connection.
 // Returns a SQLite result code.
 int registerOraFunctions(sqlite3* db, SessionState* state);
 

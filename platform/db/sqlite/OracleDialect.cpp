@@ -6,6 +6,7 @@
 
 #include "db/Error.h"
 #include "db/SqlLexer.h"
+#include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/UnicodeCase.h"
 
 namespace db::sqlite {
@@ -576,7 +577,16 @@ std::string Parser::parseOrderBy() {
     std::string out;
     for (bool firstTerm = true;; firstTerm = false) {
         if (!firstTerm) out += ", ";
-        out += parseExpr().sql;
+        const std::size_t at = p_;
+        const Ex e = parseExpr();
+        out += e.sql;
+        // Text sorts by the session's linguistic order; the collation touches
+        // text alone (numbers and nulls sort as before), so it goes on every
+        // term whose type the text does not show to be a number or a date. A
+        // bare integer is a select-list position, which may be text.
+        const bool position = p_ == at + 1 && t_[at].kind == TokenKind::Number;
+        if (position || (e.ty != Ty::Num && e.ty != Ty::Date && e.ty != Ty::Null))
+            out += std::string(" COLLATE ") + kSortCollation;
         bool desc = false;
         if (acceptKw("DESC")) desc = true;
         else acceptKw("ASC");
@@ -1341,6 +1351,9 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
     } else if (name == "TRIM" || name == "LTRIM" || name == "RTRIM") {
         arity(1, name == "TRIM" ? 1 : 2);
         result = Ex{"nullif(" + db::sql::upperAscii(name) + "(" + joinArgs() + "), '')", Ty::Text};
+    } else if (name == "TRANSLATE") {
+        arity(3, 3);
+        result = call("ora_translate", Ty::Text);
     } else if (name == "REPLACE") {
         arity(2, 3);
         result = call("ora_replace", Ty::Text);

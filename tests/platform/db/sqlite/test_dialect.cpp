@@ -1,6 +1,10 @@
 // Each rule of the Oracle dialect, shown by the value the server gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Fixture.h"
 
 namespace dbtest {
@@ -73,6 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"upper_accents", "SELECT UPPER('razão ção é') R FROM DUAL", {}, "RAZÃO ÇÃO É"},
         ValueCase{"lower_accents", "SELECT LOWER('ÁÉÇÕ') R FROM DUAL", {}, "áéçõ"},
         ValueCase{"upper_sharp_s_stays", "SELECT UPPER('große') R FROM DUAL", {}, "GROßE"},
+        // TRANSLATE: character for character; missing targets drop; a null argument gives null.
+        ValueCase{"translate_accents", "SELECT TRANSLATE('CONCEIÇÃO', 'ÇÃÕ', 'CAO') R FROM DUAL", {}, "CONCEICAO"},
+        ValueCase{"translate_drops_without_target", "SELECT TRANSLATE('ab-c 12', 'abc-', 'AB') R FROM DUAL", {}, "AB 12"},
+        ValueCase{"translate_first_occurrence_counts", "SELECT TRANSLATE('aa', 'aa', 'xy') R FROM DUAL", {}, "xx"},
+        ValueCase{"translate_empty_target_is_null", "SELECT TRANSLATE('abc', 'a', '') R FROM DUAL", {}, kNull},
+        ValueCase{"translate_nothing_left_is_null", "SELECT TRANSLATE('b', 'ab', 'x') R FROM DUAL", {}, kNull},
+        ValueCase{"translate_number_as_text", "SELECT TRANSLATE(1.5, ',', '.') R FROM DUAL", {}, "1.5"},
         ValueCase{"like_is_case_sensitive", "SELECT COUNT(*) R FROM DUAL WHERE 'abc' LIKE 'ABC'", {}, 0.0},
         // || ignores nulls and binds like + and -.
         ValueCase{"concat_null_left", "SELECT NULL || 'x' R FROM DUAL", {}, "x"},
@@ -140,7 +151,8 @@ TEST_F(SqliteFixture, FunctionsSurviveExtremeArguments) {
         "TO_DATE('31/02/2024')", "TO_DATE('2024-13-01', 'YYYY-MM-DD')", "TO_DATE('1/1/1', 'DD/MM/YYYY')",
         "TO_DATE('x', '\"')", "TO_NUMBER('1e999')", "TO_NUMBER('-')", "TO_NUMBER(' 1 ')", "9e18 * 9e18",
         "-9223372036854775807 - 10", "1 / 1e-320", "UPPER(X'FF80')", "LOWER('ÿŸİı')", "REPLACE('aaa', 'a')",
-        "ORA_NLS_NUMERIC_CHARACTERS('xx')", "ORA_CLOCK_OFFSET(1e300)"};
+        "ORA_NLS_NUMERIC_CHARACTERS('xx')", "ORA_CLOCK_OFFSET(1e300)", "TRANSLATE(X'FFC3E2', X'C3FF', 'ãb')",
+        "TRANSLATE('ãé', 'é', X'E282')", "ORA_NLS_SORT(NULL)"};
     for (const char* e : exprs) {
         std::string msg;
         const int code = oraCodeOf(std::string("SELECT ") + e + " R FROM DUAL", {}, &msg);
@@ -148,6 +160,95 @@ TEST_F(SqliteFixture, FunctionsSurviveExtremeArguments) {
     }
     exec("BEGIN ORA_CLOCK_OFFSET(0); END;");
     EXPECT_EQ(scalar("SELECT TO_NUMBER(' 1 ') R FROM DUAL"), db::Value(1.0));
+}
+
+// ------------------------------------------------------------- text order ---
+
+// Names as a Brazilian session sorts them: letters without accents and case
+// first, then accents, then case (lower first); blanks before letters, digits
+// before letters, nulls last. Inserted in an order that sorts differently by
+// bytes.
+const std::vector<const char*> kNomesOrdenados = {
+    "123 COMÉRCIO", "alvaro",     "ALVARO",         "Álvaro",          "ÁLVARO",
+    "ANA LUCIA",    "ANA MARIA",  "ANAMARIA",       "CLIENTE 10",      "CLIENTE 9",
+    "CONCEICAO LIMA", "CONCEIÇÃO LIMA", "JOÃO ALVES NASCIMENTO", "JOSÉ GOMES FERNANDES", "MÁRCIA",
+    "MARCOS"};
+
+class TextOrder : public SqliteFixture {
+protected:
+    void SetUp() override {
+        SqliteFixture::SetUp();
+        raw("CREATE TABLE TALMO.NOMES(ID INTEGER, NOME VARCHAR2(40), VALOR NUMBER)");
+        const int insercao[] = {15, 12, 4, 0, 9, 7, 2, 14, 10, 1, 6, 3, 11, 8, 13, 5};
+        for (int i : insercao)
+            raw("INSERT INTO TALMO.NOMES VALUES (" + std::to_string(i) + ", '" + kNomesOrdenados[static_cast<std::size_t>(i)] +
+                "', 1)");
+        raw("INSERT INTO TALMO.NOMES VALUES (99, NULL, 1)");
+    }
+    std::vector<std::string> nomes(const std::string& sql) {
+        std::vector<std::string> out;
+        for (const auto& r : rows(sql)) out.push_back(r[0].isNull() ? "(nulo)" : r[0].asText());
+        return out;
+    }
+    static std::vector<std::string> esperado(bool desc = false) {
+        std::vector<std::string> e(kNomesOrdenados.begin(), kNomesOrdenados.end());
+        e.push_back("(nulo)");
+        if (desc) std::reverse(e.begin(), e.end());
+        return e;
+    }
+};
+
+TEST_F(TextOrder, OrderBySortsNamesLinguistically) {
+    EXPECT_EQ(nomes("SELECT NOME FROM TALMO.NOMES ORDER BY NOME"), esperado());
+    EXPECT_EQ(nomes("SELECT NOME FROM TALMO.NOMES ORDER BY NOME DESC"), esperado(true));
+    EXPECT_EQ(nomes("SELECT NOME N FROM TALMO.NOMES ORDER BY 1"), esperado());
+    EXPECT_EQ(nomes("SELECT X.NOME FROM (SELECT NOME FROM TALMO.NOMES) X ORDER BY X.NOME"), esperado());
+    EXPECT_EQ(nomes("SELECT NOME || '' NOME FROM TALMO.NOMES ORDER BY NOME || ''"), esperado());
+    // A union keeps both spellings and sorts them like the rest.
+    std::vector<std::string> comUniao = esperado();
+    comUniao.insert(comUniao.begin() + 12, "João Alves Nascimento");
+    EXPECT_EQ(nomes("SELECT NOME FROM TALMO.NOMES UNION SELECT 'João Alves Nascimento' FROM DUAL ORDER BY 1"),
+              comUniao);
+}
+
+TEST_F(TextOrder, WindowOrderSortsLinguistically) {
+    // The row number and the running sum (one per row) give each name its place.
+    const auto r = rows("SELECT NOME, ROW_NUMBER() OVER (ORDER BY NOME) RN, "
+                        "SUM(VALOR) OVER (ORDER BY NOME) ACUMULADO FROM TALMO.NOMES ORDER BY ID");
+    const auto e = esperado();
+    ASSERT_EQ(r.size(), e.size());
+    for (const auto& linha : r) {
+        const std::string nome = linha[0].isNull() ? "(nulo)" : linha[0].asText();
+        const auto lugar = static_cast<double>(std::find(e.begin(), e.end(), nome) - e.begin() + 1);
+        EXPECT_EQ(linha[1], db::Value(lugar)) << nome;
+        EXPECT_EQ(linha[2], db::Value(lugar)) << nome;
+    }
+}
+
+TEST_F(TextOrder, ComparisonsGroupingAndDistinctStayBinary) {
+    raw("INSERT INTO TALMO.NOMES VALUES (20, 'João', 1), (21, 'JOÃO', 1), (22, 'JOÃO', 1)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO.NOMES WHERE NOME = 'JOAO'"), db::Value(0.0));
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO.NOMES WHERE NOME = 'JOÃO'"), db::Value(2.0));
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO.NOMES WHERE NOME LIKE 'jo%'"), db::Value(0.0));
+    // By bytes, lower case and 'Á' come after 'Z'.
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM TALMO.NOMES WHERE NOME > 'Z'"), db::Value(3.0));
+    EXPECT_EQ(nomes("SELECT NOME || ':' || COUNT(*) G FROM TALMO.NOMES WHERE UPPER(NOME) = 'JOÃO' GROUP BY NOME "
+                    "ORDER BY 1"),
+              (std::vector<std::string>{"João:1", "JOÃO:2"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) N FROM (SELECT DISTINCT NOME FROM TALMO.NOMES WHERE UPPER(NOME) = 'JOÃO')"),
+              db::Value(2.0));
+    EXPECT_EQ(scalar("SELECT MAX(NOME) M FROM TALMO.NOMES"), db::Value("Álvaro"));
+}
+
+TEST_F(TextOrder, SessionMayChooseTheBinarySort) {
+    exec("BEGIN ORA_NLS_SORT('BINARY'); END;");
+    const auto binario = nomes("SELECT NOME FROM TALMO.NOMES ORDER BY NOME");
+    EXPECT_EQ(binario.front(), "123 COMÉRCIO");
+    EXPECT_EQ(binario[1], "ALVARO");
+    EXPECT_EQ(binario[binario.size() - 2], "Álvaro");
+    exec("BEGIN ORA_NLS_SORT('WEST_EUROPEAN'); END;");
+    EXPECT_EQ(nomes("SELECT NOME FROM TALMO.NOMES ORDER BY NOME"), esperado());
+    EXPECT_EQ(oraCodeOf("BEGIN ORA_NLS_SORT('KLINGON'); END;"), 12705);
 }
 
 // ------------------------------------------------------------------ types ---

@@ -187,9 +187,10 @@ TEST_F(SqliteFixture, LookupWrapperFiltersAndOrders) {
         "SELECT * FROM (SELECT CHAVE, CLIENTE FROM TALMO_FIN.TITULO WHERE CHAVE < 4)\r\n"
         "/* Clausula WHERE */\r\nWHERE Upper(\"CLIENTE\") LIKE '%A%' \r\n/* Clausula ORDER BY */\r\n"
         "ORDER BY \"CLIENTE\"";
-    EXPECT_EQ(rows(sql), (Rows{{db::Value(1), db::Value("Razão Ágil")},
-                               {db::Value(2), db::Value("beta")},
-                               {db::Value(3), db::Value("gama")}}));
+    // Text sorts linguistically: "Razão" after "gama", not before "beta".
+    EXPECT_EQ(rows(sql), (Rows{{db::Value(2), db::Value("beta")},
+                               {db::Value(3), db::Value("gama")},
+                               {db::Value(1), db::Value("Razão Ágil")}}));
     EXPECT_EQ(rows("SELECT * FROM (SELECT CHAVE FROM TALMO_FIN.TITULO) WHERE \"CHAVE\" = '2' "),
               (Rows{{db::Value(2)}}));
 }
