@@ -142,6 +142,20 @@ std::int64_t businessDay(std::int64_t day) {
     return wd == 6 ? day + 2 : wd == 0 ? day + 1 : day;
 }
 
+// A rebate's amount as the ERP's session writes a number (decimal comma, no
+// thousands mark: the numeric characters SET_NLS_PARAMETERS sets), so that
+// the report's TO_NUMBER and the money functions read the same value.
+std::string complementText(std::int64_t cents) {
+    std::string s = std::to_string(cents / 100);
+    if (cents % 100) {
+        const int c = static_cast<int>(cents % 100);
+        s += ',';
+        s += static_cast<char>('0' + c / 10);
+        if (c % 10) s += static_cast<char>('0' + c % 10);
+    }
+    return s;
+}
+
 // ---- fixed reference data -------------------------------------------------------
 
 struct Company {
@@ -479,13 +493,11 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
                     const std::int64_t when = std::min(today, emission + rng.range(1, 30));
                     const double k = rng.unit();
                     const int code = k < 0.55 ? 2 : k < 0.75 ? 11 : k < 0.9 ? 12 : 1;
-                    // Whole reais: the complement is read with TO_NUMBER, which
-                    // must not depend on the session's decimal character.
-                    const std::int64_t amount = std::max<std::int64_t>(1, face * rng.range(3, 15) / 100 / 100);
+                    const std::int64_t amount = std::max<std::int64_t>(100, face * rng.range(3, 15) / 100);
                     ins.i(1, ++instruction).i(2, title).i(3, code).day(4, when);
-                    if (code == 1) ins.t(5, "5"); else ins.t(5, std::to_string(amount));
+                    if (code == 1) ins.t(5, "5"); else ins.t(5, complementText(amount));
                     ins.run();
-                    if (code == 11 || code == 12) fullRebate = amount * 100;
+                    if (code == 11 || code == 12) fullRebate = amount;
                     if (rng.chance(0.2)) {  // a due date put off by some days rides along now and then
                         ins.i(1, ++instruction).i(2, title).i(3, 3).day(4, when).t(5, std::to_string(rng.range(5, 30))).run();
                     }

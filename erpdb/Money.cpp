@@ -37,31 +37,6 @@ Cents interestFor(Cents amount, double percentPerMonth, std::int64_t days) {
     return mulDivRound(amount * days, percentE4(percentPerMonth), 30000000);
 }
 
-std::optional<Cents> parseAmount(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::int64_t whole = 0;
-    int digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        if (digits > 13) return std::nullopt;
-        whole = whole * 10 + (text[i] - '0');
-    }
-    std::int64_t cents = 0;
-    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
-        ++i;
-        int dec = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++dec) {
-            if (dec < 2) cents = cents * 10 + (text[i] - '0');
-            else if (dec == 2 && text[i] >= '5') ++cents;  // third decimal rounds
-        }
-        if (dec == 0) return std::nullopt;
-        if (dec == 1) cents *= 10;
-    }
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (digits == 0 || i != text.size()) return std::nullopt;
-    return whole * 100 + cents;
-}
-
 Figures compute(const Terms& t, const Position& p, std::int64_t baseDay) {
     Figures f;
     f.open = std::max<Cents>(0, t.face - p.settledGross);

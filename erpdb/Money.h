@@ -4,7 +4,6 @@
 // Rounding is half away from zero at each rule, as the server's ROUND(x, 2).
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace erpdb::money {
 
@@ -18,10 +17,6 @@ double toReais(Cents c);
 Cents percentOf(Cents amount, double percent);
 // round(amount * percentPerMonth / 100 * days / 30): simple interest pro rata die.
 Cents interestFor(Cents amount, double percentPerMonth, std::int64_t days);
-
-// A rebate instruction's complement ("150", "150.5", "150,50"); nullopt when it
-// is not a plain amount.
-std::optional<Cents> parseAmount(std::string_view text);
 
 // Day numbers count whole days (any fixed origin); only differences matter.
 struct Terms {

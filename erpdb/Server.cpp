@@ -2,7 +2,9 @@
 // engine, in the library the driver loads at every connect (entry point
 // erpdb_server_init). Names follow the driver's mangling: A.B.C -> A__B__C.
 // A procedure is a function that returns NULL. Errors read like the server's
-// own: "ORA-20nnn: text".
+// own: "ORA-20nnn: text". The code runs inside a connection of the sqlite
+// driver and uses the session functions the driver registers there
+// (ora_to_number, ORA_NLS_SORT, ORA_NLS_NUMERIC_CHARACTERS).
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
@@ -104,10 +106,16 @@ const char* const kReceiptsSql =
     " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
     "UNION ALL SELECT VALOR_BRUTO, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_FATURA "
     " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2";
+// Only instructions that change the amount are rebates: a postponement also
+// updates the title, but its complement is a day count. The complement is
+// read by the session's TO_NUMBER (the driver's ora_to_number, with the
+// session's numeric characters), as the report's statement reads it, so the
+// two never disagree on what a complement is worth or whether it is one.
 const char* const kRebatesSql =
-    "SELECT I.COMPLEMENTO FROM TALMO_FIN.INSTRUCAO_TITULO I "
+    "SELECT ora_to_number(I.COMPLEMENTO) FROM TALMO_FIN.INSTRUCAO_TITULO I "
     "JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO "
-    "WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1";
+    "WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1 "
+    "AND IC.CAMPO_MODIFICACAO = 'A'";
 
 enum class Figure { Fine, Interest, Discount, Updated, Received, Open };
 
@@ -163,12 +171,16 @@ bool computeTitle(sqlite3_context* ctx, Stmts* st, sqlite3_int64 key, std::int64
         if (!prepare(st->db, kRebatesSql, &st->rebates, ctx)) return false;
         sqlite3_bind_int64(st->rebates, 1, key);
         sqlite3_bind_text(st->rebates, 2, until.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st->rebates) == SQLITE_ROW) {
-            const unsigned char* c = sqlite3_column_text(st->rebates, 0);
-            if (!c) continue;
-            if (auto amount = erpdb::money::parseAmount(reinterpret_cast<const char*>(c))) pos.rebate += *amount;
-        }
+        while ((rc = sqlite3_step(st->rebates)) == SQLITE_ROW)
+            if (sqlite3_column_type(st->rebates, 0) != SQLITE_NULL)
+                pos.rebate += erpdb::money::toCents(sqlite3_column_double(st->rebates, 0));
         sqlite3_reset(st->rebates);
+        if (rc != SQLITE_DONE) {
+            // A complement that is no number fails as the server's TO_NUMBER does.
+            const std::string m = sqlite3_errmsg(st->db);
+            fail(ctx, m.rfind("ORA-", 0) == 0 ? m : "ORA-06550: " + m);
+            return false;
+        }
     }
     out.found = true;
     out.figures = erpdb::money::compute(terms, pos, base);
@@ -240,7 +252,26 @@ void figureFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // ---- TALMO ---------------------------------------------------------------------
 
-void setNlsParameters(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+void execIn(sqlite3_context* ctx, const char* sql) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        fail(ctx, std::string("ORA-06550: ") + (err ? err : "error"));
+        sqlite3_free(err);
+        return;
+    }
+    sqlite3_result_null(ctx);
+}
+
+// The ERP's session settings, as the server's procedure sets them for a
+// Brazilian Portuguese session: text sorts by the Portuguese linguistic order
+// (NLS_SORT; comparisons stay binary) and numbers read and write with a
+// decimal comma and a thousands point (NLS_NUMERIC_CHARACTERS). The date form
+// DD/MM/YYYY is the driver's own.
+void setNlsParameters(sqlite3_context* ctx, int, sqlite3_value**) {
+    execIn(ctx, "SELECT ORA_NLS_SORT('WEST_EUROPEAN'), ORA_NLS_NUMERIC_CHARACTERS(',.')");
+}
+
 
 void setEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* s = static_cast<Session*>(sqlite3_user_data(ctx));
@@ -332,17 +363,6 @@ void geraErro(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // ---- TALMO_FIS -----------------------------------------------------------------
-
-void execIn(sqlite3_context* ctx, const char* sql) {
-    sqlite3* db = sqlite3_context_db_handle(ctx);
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        fail(ctx, std::string("ORA-06550: ") + (err ? err : "error"));
-        sqlite3_free(err);
-        return;
-    }
-    sqlite3_result_null(ctx);
-}
 
 void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     execIn(ctx,

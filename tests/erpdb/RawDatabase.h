@@ -1,8 +1,8 @@
 #pragma once
 // A database of the server stand-in on a bare engine handle: the five schemas
-// attached in memory, the schema installed, the server code loaded and the
-// per-session objects created, as the driver does at connect. Lets the server
-// side be checked without the client layers.
+// attached in memory, the schema installed, the session functions registered,
+// the server code loaded and the per-session objects created, as the driver
+// does at connect. Lets the server side be checked without the client layers.
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "db/sqlite/OraFunctions.h"
 #include "erpdb/Schema.h"
 
 namespace erpdb::test {
@@ -20,6 +21,7 @@ public:
         if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("open");
         for (const std::string& s : schemaNames()) exec("ATTACH ':memory:' AS " + s);
         if (withSchema) installSchema(db_);
+        if (db::sqlite::registerOraFunctions(db_, &session_) != SQLITE_OK) throw std::runtime_error("functions");
         sqlite3_enable_load_extension(db_, 1);
         const char* bin = std::getenv("ERP_BIN_DIR");
         const std::string lib = std::string(bin ? bin : ".") + "/" + serverLibraryName();
@@ -83,6 +85,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    db::sqlite::SessionState session_;  // read by the functions; the connection closes first
 };
 
 }  // namespace erpdb::test

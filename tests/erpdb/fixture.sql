@@ -5,7 +5,7 @@
 --
 -- Titles (company 1, local 1, 2 % fine, 1 % a month, origin F unless said):
 --  1 ALFA   open, due 30/06              1000.00
---  2 ALFA   overdue since 16/05          1000.00  (30 days late on 15/06)
+--  2 ALFA   overdue since 16/05          1000.00  (30 days late on 15/06), due-date instruction of 15 days (no amount)
 --  3 BETA   settled in two parts         2000.00  (500 on 01/04, 1500 + 40 on 05/05, credited 06/05)
 --  4 BETA   overdue since 10/05, part    3000.00  (1000 on 20/05), partial rebate 100
 --  5 GAMA   pre-dated cheque, due 10/07   750.00
@@ -95,5 +95,6 @@ INSERT INTO TALMO_FIN.INSTRUCAO_TITULO VALUES
   (2, 4, 1, '2026-04-15 00:00:00', '5'),
   (3, 12, 11, '2026-04-05 00:00:00', '80'),
   (4, 13, 12, '2026-05-10 00:00:00', '50'),
-  (5, 14, 2, '2026-05-20 00:00:00', '30');
+  (5, 14, 2, '2026-05-20 00:00:00', '30'),
+  (6, 2, 3, '2026-05-20 00:00:00', '15');
 INSERT INTO TALMO_FIN.RELACIONAMENTO_TITULO_RECEBER VALUES (1, 1), (14, 14);

@@ -120,7 +120,7 @@ TEST_F(GeneratedTest, EverySituationOccurs) {
         {"partial rebates", "TALMO_FIN.INSTRUCAO_TITULO WHERE CODIGO_INSTRUCAO = 2"},
         {"full rebate taken as discount", "TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.RECEBIMENTO_TITULO R USING "
                                           "(SEQUENCIAL_TITULO_RECEBER) WHERE I.CODIGO_INSTRUCAO IN (11, 12) AND "
-                                          "R.DESCONTO1 + R.DESCONTO2 = CAST(I.COMPLEMENTO AS REAL)"},
+                                          "R.DESCONTO1 + R.DESCONTO2 = ora_to_number(I.COMPLEMENTO)"},
         {"no origin", "TALMO_FIN.TITULO_RECEBER WHERE ORIGEM IS NULL"},
         {"every origin letter", "(SELECT DISTINCT ORIGEM FROM TALMO_FIN.TITULO_RECEBER WHERE ORIGEM IS NOT NULL) "
                                 "HAVING COUNT(*) = 6"},
@@ -138,6 +138,15 @@ TEST_F(GeneratedTest, EverySituationOccurs) {
         {"company without logo", "TALMO_FIS.EMPRESA WHERE LOGOTIPO IS NULL"},
     };
     for (const auto& c : cases) EXPECT_NE(count(c.from), "0") << c.name;
+}
+
+TEST_F(GeneratedTest, ComplementsAreNumbersOfTheSession) {
+    // Every complement reads with the session's TO_NUMBER (a bad one would
+    // raise here), and rebates carry cents, written with the decimal comma.
+    EXPECT_EQ(count("TALMO_FIN.INSTRUCAO_TITULO WHERE ora_to_number(COMPLEMENTO) IS NULL"), "0");
+    EXPECT_NE(count("TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC USING (CODIGO_INSTRUCAO) "
+                    "WHERE IC.CAMPO_MODIFICACAO = 'A' AND COMPLEMENTO LIKE '%,%'"),
+              "0");
 }
 
 TEST_F(GeneratedTest, SettlementsAreConsistent) {

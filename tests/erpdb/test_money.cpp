@@ -31,18 +31,6 @@ TEST(Money, InterestIsSimpleAndProRataDie) {
     EXPECT_EQ(interestFor(1000000000000, 1.0, 36500), 12166666666667);
 }
 
-TEST(Money, ParsesRebateComplements) {
-    EXPECT_EQ(parseAmount("150"), 15000);
-    EXPECT_EQ(parseAmount("150.5"), 15050);
-    EXPECT_EQ(parseAmount("150,50"), 15050);
-    EXPECT_EQ(parseAmount(" 7 "), 700);
-    EXPECT_EQ(parseAmount("1.005"), 101);
-    EXPECT_FALSE(parseAmount(""));
-    EXPECT_FALSE(parseAmount("15/07/2026"));
-    EXPECT_FALSE(parseAmount("-5"));
-    EXPECT_FALSE(parseAmount("12."));
-}
-
 TEST(Money, FiguresOfATitle) {
     Terms t;
     t.face = 300000;

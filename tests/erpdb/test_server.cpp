@@ -40,7 +40,7 @@ TEST_F(ServerTest, TitlePackageFiguresAtTheBaseDate) {
         {"open, not yet due: updated = face", 1, "VALOR_ATUALIZADO", "1000.0"},
         {"30 days late: 2 % fine", 2, "VALOR_MULTA", "20.0"},
         {"30 days late: 1 % interest", 2, "VALOR_MORA", "10.0"},
-        {"30 days late: updated", 2, "VALOR_ATUALIZADO", "1030.0"},
+        {"30 days late: updated; a due-date instruction changes no amount", 2, "VALOR_ATUALIZADO", "1030.0"},
         {"settled: nothing open", 3, "VALOR_ABERTO_MOVIMENTO", "0.0"},
         {"settled: received net of both parts", 3, "VALOR_RECEBIDO", "2040.0"},
         {"settled: updated is 0", 3, "VALOR_ATUALIZADO", "0.0"},
@@ -85,6 +85,51 @@ TEST_F(ServerTest, MissingAndBadArguments) {
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()).rfind("ORA-01861", 0), 0u) << e.what();
     }
+}
+
+TEST_F(ServerTest, RebateComplementReadsAsTheSessionsToNumber) {
+    // Title 13 is worth 461.67 after its full rebate of 50; one more rebate
+    // instruction lowers that by its complement, read exactly as the report's
+    // TO_NUMBER reads it under the session's numeric characters.
+    struct Case {
+        const char* numericCharacters;
+        const char* complement;
+        const char* updated;  // nullptr: both refuse it as no number
+    } cases[] = {
+        {",.", "10,50", "451.17"}, {",.", "10", "451.67"}, {",.", "10.5", nullptr},
+        {".,", "10.5", "451.17"},  {".,", "10,50", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.numericCharacters) + " " + c.complement;
+        fn("ORA_NLS_NUMERIC_CHARACTERS('" + std::string(c.numericCharacters) + "')");
+        db.exec("INSERT INTO TALMO_FIN.INSTRUCAO_TITULO VALUES (90, 13, 2, '2026-06-01 00:00:00', '" +
+                std::string(c.complement) + "')");
+        const std::string updated = "TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(13, " + std::string(kBase) + ")";
+        const std::string toNumber = "ora_to_number('" + std::string(c.complement) + "')";
+        if (c.updated) {
+            EXPECT_EQ(fn(updated), c.updated) << what;
+        } else {
+            for (const std::string& call : {updated, toNumber}) {
+                try {
+                    fn(call);
+                    ADD_FAILURE() << what << ": " << call << " read a number";
+                } catch (const std::exception& e) {
+                    EXPECT_EQ(std::string(e.what()).rfind("ORA-01722", 0), 0u) << what << ": " << e.what();
+                }
+            }
+        }
+        db.exec("DELETE FROM TALMO_FIN.INSTRUCAO_TITULO WHERE SEQUENCIAL_INSTRUCAO = 90");
+    }
+}
+
+TEST_F(ServerTest, SetNlsParametersSetsTheBrazilianSession) {
+    const std::string order = "SELECT X FROM (SELECT 'F' X UNION ALL SELECT 'É') ORDER BY X COLLATE ORA_SORT";
+    fn("ORA_NLS_NUMERIC_CHARACTERS('.,')");
+    fn("ORA_NLS_SORT('BINARY')");
+    EXPECT_EQ(db.rows(order), (std::vector<std::string>{"F", "É"}));
+    EXPECT_EQ(fn("TALMO__SET_NLS_PARAMETERS()"), "NULL");
+    EXPECT_EQ(db.rows(order), (std::vector<std::string>{"É", "F"}));
+    EXPECT_EQ(fn("ora_to_number('1,5')"), "1.5");
 }
 
 TEST_F(ServerTest, CachedStatementsNeverOutliveTheCallingStatement) {
