@@ -195,8 +195,7 @@ int main(int argc, char** argv) {
     std::printf("\nengine: the statement written for SQLite by hand; db::Query: the caller's statement (with\n"
                 "the search as a plain WHERE on the column) through the data-access layer; dialog: Open or the\n"
                 "search through the dialog, grid painted. The dialog's case modes also fold the accents\n"
-                "of the word's letters on the column (REPLACE over UPPER, behind a LIKE sieve), which the\n"
-                "plain filters do not: a word made only of foldable letters (conceicao) costs the most.\n");
+                "on the column (one TRANSLATE over UPPER per row), which the plain filters do not.\n");
     dlg->free();
     return 0;
 }

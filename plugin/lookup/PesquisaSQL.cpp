@@ -41,15 +41,19 @@ char32_t semAcento(char32_t c) {
     return c;
 }
 
-std::string utf8(char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); }
+std::string deCodigos(const std::u32string& s) {
+    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size())).toStdString();
+}
 
-// The column expression with the accents of the given base letters folded
-// (every base letter when `bases` is null).
-std::string trocaAcentos(std::string expressao, const Acento (&tabela)[27], const std::u32string* bases) {
-    for (const Acento& a : tabela)
-        if (!bases || bases->find(a.base) != std::u32string::npos)
-            expressao = "REPLACE(" + expressao + ", '" + utf8(a.letra) + "', '" + utf8(a.base) + "')";
-    return expressao;
+// TRANSLATE(expressao, 'ÀÁ...', 'AA...'): every accented letter of the table
+// to its base letter in one call per row.
+std::string trocaAcentos(const std::string& expressao, const Acento (&tabela)[27]) {
+    std::u32string de, para;
+    for (const Acento& a : tabela) {
+        de += a.letra;
+        para += a.base;
+    }
+    return "TRANSLATE(" + expressao + ", " + LiteralSQL(deCodigos(de)) + ", " + LiteralSQL(deCodigos(para)) + ")";
 }
 
 std::u32string codigos(std::string_view texto) {
@@ -57,20 +61,6 @@ std::u32string codigos(std::string_view texto) {
     for (uint u : QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).toUcs4())
         out += static_cast<char32_t>(u);
     return out;
-}
-
-std::string deCodigos(const std::u32string& s) {
-    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size())).toStdString();
-}
-
-bool ehBase(char32_t c, const Acento (&tabela)[27]) {
-    for (const Acento& a : tabela)
-        if (a.base == c) return true;
-    return false;
-}
-
-bool ehLike(const std::string& operador) {
-    return operador == "Contendo" || operador == "Iniciado" || operador == "Finalizado";
 }
 
 std::string trim(std::string_view s) {
@@ -143,8 +133,8 @@ std::string ConvertePalavra(std::string_view palavra, ModoCaixa modo) {
 std::string ExpressaoColuna(std::string_view coluna, ModoCaixa modo) {
     const std::string id = IdentificadorSQL(coluna);
     switch (modo) {
-    case ModoCaixa::Maiusculas: return trocaAcentos("UPPER(" + id + ")", kAcentosMaiusculos, nullptr);
-    case ModoCaixa::Minusculas: return trocaAcentos("LOWER(" + id + ")", kAcentosMinusculos, nullptr);
+    case ModoCaixa::Maiusculas: return trocaAcentos("UPPER(" + id + ")", kAcentosMaiusculos);
+    case ModoCaixa::Minusculas: return trocaAcentos("LOWER(" + id + ")", kAcentosMinusculos);
     case ModoCaixa::Identico: break;
     }
     return id;
@@ -152,33 +142,7 @@ std::string ExpressaoColuna(std::string_view coluna, ModoCaixa modo) {
 
 std::string LinhaFiltro(std::string_view coluna, const std::string& operador, std::string_view palavra,
                         ModoCaixa modo) {
-    if (modo == ModoCaixa::Identico)
-        return "WHERE " + IdentificadorSQL(coluna) + " " + Predicado(operador, std::string(palavra));
-    const auto& tabela = modo == ModoCaixa::Maiusculas ? kAcentosMaiusculos : kAcentosMinusculos;
-    const std::string caixa = (modo == ModoCaixa::Maiusculas ? "UPPER(" : "LOWER(") + IdentificadorSQL(coluna) + ")";
-    const std::string convertida = ConvertePalavra(palavra, modo);
-    Predicado(operador, convertida);  // refuses an unknown operator before anything is built
-
-    // Ordering comparisons need the whole column folded. A match or an
-    // equality only needs the accents of the letters the word holds: an
-    // accented letter whose base is not in the word can never meet one of the
-    // word's letters, folded or not, and folding is one letter for one, so
-    // the result is the same at a fraction of the work.
-    const bool ordem = operador == "<" || operador == "<=" || operador == ">" || operador == ">=";
-    std::u32string bases;
-    std::u32string mascara;
-    for (char32_t c : codigos(LimpaValor(convertida))) {
-        const bool base = ehBase(c, tabela);
-        if (base && bases.find(c) == std::u32string::npos) bases += c;
-        mascara += base ? U'_' : c;
-    }
-    const std::string dobrada = trocaAcentos(caixa, tabela, ordem ? nullptr : &bases);
-    std::string linha = "WHERE ";
-    // A cheap first sieve for LIKE: the case-mapped column against the word
-    // with every foldable letter as a one-letter wildcard. Whatever the folded
-    // comparison accepts passes it, and most rows stop there.
-    if (ehLike(operador) && dobrada != caixa) linha += caixa + " " + Predicado(operador, deCodigos(mascara)) + "AND ";
-    return linha + dobrada + " " + Predicado(operador, convertida);
+    return "WHERE " + ExpressaoColuna(coluna, modo) + " " + Predicado(operador, ConvertePalavra(palavra, modo));
 }
 
 std::vector<std::string> MontaConsulta(const std::string& sql, const std::string& ordemCampo) {

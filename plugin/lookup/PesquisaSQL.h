@@ -13,9 +13,10 @@
 // Letter case and accents: in the upper- and lower-case modes the search
 // ignores both. The word is case-mapped letter by letter (every letter, not
 // only a-z) and stripped of its accents here; the column goes through the
-// server's UPPER or LOWER and then through REPLACE for the same accented
-// letters, so both sides are folded by one table and "joao", "JOAO" and
-// "João" all find "JOÃO". The identical mode compares the text as typed.
+// server's UPPER or LOWER and then through one TRANSLATE of the same accented
+// letters to their base letters, so both sides are folded by one table and
+// "joao", "JOAO" and "João" all find "JOÃO". The identical mode compares the
+// text as typed.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,13 +53,13 @@ std::string Predicado(const std::string& operador, const std::string& valor);
 
 // The word as the chosen mode compares it (see the top of this file).
 std::string ConvertePalavra(std::string_view palavra, ModoCaixa modo);
-// The column as the chosen mode compares it, every accent folded by the same
-// table as ConvertePalavra.
+// The column as the chosen mode compares it: in the case modes
+// TRANSLATE(UPPER("col"), 'ÀÁ...', 'AA...') (LOWER and the lower-case letters
+// for Minusculas), every accent folded by the same table as ConvertePalavra;
+// in the identical mode the quoted column alone.
 std::string ExpressaoColuna(std::string_view coluna, ModoCaixa modo);
 
-// "WHERE <column expression> <comparison>". In the case modes the column is
-// folded only for the letters the word holds (the same result, far less
-// work), and a LIKE first passes a cheap sieve on the unfolded column.
+// "WHERE <ExpressaoColuna> <Predicado of the word as ConvertePalavra gives it>".
 std::string LinhaFiltro(std::string_view coluna, const std::string& operador, std::string_view palavra,
                         ModoCaixa modo);
 

@@ -255,7 +255,7 @@ TEST_F(PesquisaGlobal5Test, AccentsAndCaseAreIgnoredExceptInTheIdenticalMode) {
     }
 }
 
-// The column side (the server's UPPER/LOWER and REPLACE) and the word side
+// The column side (the server's UPPER/LOWER and TRANSLATE) and the word side
 // (ConvertePalavra) fold every sample the same way.
 TEST_F(PesquisaGlobal5Test, ColumnSideAndWordSideFoldAlike) {
     const char* amostras[] = {"João", "AÇÃO àéîõü", "Ñandú", "Straße", "ÿ Ý", "Жук", "D'Ávila 10%"};
@@ -323,20 +323,22 @@ TEST_F(PesquisaGlobal5Test, RowidIsNeitherShownNorOfferedButCountsByPosition) {
 }
 
 TEST_F(PesquisaGlobal5Test, SearchAndOrderCombineBothWays) {
-    // Title click, then search: the search keeps the order.
+    // Title click, then search: the search keeps the order. Names sort as a
+    // Brazilian reads them: accents and case only break ties (ferro, Ferro,
+    // FERRO), "JOAO CARLOS" before "João da Silva" before "joão pé".
     abreClientes([](TF_PesquisaGlobal5& f) {
         clicaTitulo(f, 1);
-        EXPECT_EQ(codigosNaGrade(f).front(), 10) << "Ação Social first by name";
+        EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{10, 4, 3, 2, 1, 6, 5, 9, 8, 11, 7}));
         digita(f, "o");
         QTest::mouseClick(f.B_Localiza, Qt::LeftButton);
-        EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{10, 4, 1, 2, 6, 5, 8, 3, 9}));
+        EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{10, 4, 3, 2, 1, 6, 5, 9, 8}));
     });
     // Search, then title click: the order keeps the filter.
     abreClientes([](TF_PesquisaGlobal5& f) {
         digita(f, "ferr");
         tecla(f.Word_Search, Qt::Key_F3);
         clicaTitulo(f, 1);
-        EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{1, 2, 11, 3}));
+        EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{3, 2, 1, 11}));
         clicaTitulo(f, 0);
         EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{1, 2, 3, 11}));
     });
@@ -408,7 +410,7 @@ TEST_F(PesquisaGlobal5Test, HourglassDuringSearchAndOrderRestoredAfterFailure) {
         f.ComboBox1->setItems({"Código", "Nome"});
         f.ComboBox1->setItemIndex(1);
         tecla(f.Word_Search, Qt::Key_F3);
-        EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{3, 2, 1})) << "still by name: ferro, Ferro, FERRO";
     });
     dlg->Query.beforeOpen = nullptr;
     ASSERT_EQ(durante.size(), 5u);  // Open, search, title, failed search, search

@@ -75,29 +75,27 @@ TEST(ConvertePalavra, FoldsCaseAndAccentsOfEveryLetter) {
     for (const Caso& c : casos) EXPECT_EQ(ConvertePalavra(c.palavra, c.modo), c.esperado) << c.palavra;
 }
 
-TEST(LinhaFiltro, FoldsOnlyTheLettersOfTheWordBehindACheapSieve) {
+TEST(LinhaFiltro, FoldsTheColumnWithOneTranslate) {
+    const std::string maiusculas = "TRANSLATE(UPPER(\"Nome\"), 'ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝŸ', 'AAAAAACEEEEIIIINOOOOOUUUUYY')";
+    const std::string minusculas = "TRANSLATE(LOWER(\"Nome\"), 'àáâãäåçèéêëìíîïñòóôõöùúûüýÿ', 'aaaaaaceeeeiiiinooooouuuuyy')";
+    EXPECT_EQ(ExpressaoColuna("Nome", ModoCaixa::Maiusculas), maiusculas);
+    EXPECT_EQ(ExpressaoColuna("Nome", ModoCaixa::Minusculas), minusculas);
+    EXPECT_EQ(ExpressaoColuna("Nome", ModoCaixa::Identico), "\"Nome\"");
     struct Caso {
         const char* operador;
         const char* palavra;
         ModoCaixa modo;
-        const char* esperado;
+        std::string esperado;
     };
     const Caso casos[] = {
         {"Contendo", "x", ModoCaixa::Identico, "WHERE \"Nome\" LIKE '%x%' "},
-        // nothing foldable in the word: no REPLACE, no sieve
-        {"Contendo", "str 12", ModoCaixa::Maiusculas, "WHERE UPPER(\"Nome\") LIKE '%STR 12%' "},
-        {"Iniciado", "çl", ModoCaixa::Maiusculas,
-         "WHERE UPPER(\"Nome\") LIKE '_L%' AND REPLACE(UPPER(\"Nome\"), 'Ç', 'C') LIKE 'CL%' "},
-        {"Finalizado", "Ñ", ModoCaixa::Minusculas,
-         "WHERE LOWER(\"Nome\") LIKE '%_' AND REPLACE(LOWER(\"Nome\"), 'ñ', 'n') LIKE '%n' "},
-        {"=", "pÑ", ModoCaixa::Maiusculas, "WHERE REPLACE(UPPER(\"Nome\"), 'Ñ', 'N') = 'PN' "},
-        {"<>", "pn", ModoCaixa::Maiusculas, "WHERE REPLACE(UPPER(\"Nome\"), 'Ñ', 'N') <> 'PN' "},
+        {"Contendo", "str 12", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " LIKE '%STR 12%' "},
+        {"Iniciado", "çl", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " LIKE 'CL%' "},
+        {"Finalizado", "Ñ", ModoCaixa::Minusculas, "WHERE " + minusculas + " LIKE '%n' "},
+        {"=", "pÑ", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " = 'PN' "},
+        {">=", "b", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " >= 'B' "},
     };
     for (const Caso& c : casos) EXPECT_EQ(LinhaFiltro("Nome", c.operador, c.palavra, c.modo), c.esperado) << c.palavra;
-
-    // Ordering comparisons fold every accent, whatever the word holds.
-    EXPECT_EQ(LinhaFiltro("Nome", ">=", "b", ModoCaixa::Maiusculas),
-              "WHERE " + ExpressaoColuna("Nome", ModoCaixa::Maiusculas) + " >= 'B' ");
     EXPECT_THROW(LinhaFiltro("Nome", "OR", "b", ModoCaixa::Maiusculas), std::invalid_argument);
 }
 
@@ -133,7 +131,7 @@ TEST(AplicaFiltroEOrdem, RefuseLinesWithoutTheMarkers) {
 }
 
 // The filter line may hold only the column, the case and fold functions,
-// their letter arguments, AND, the operator and the word's own literals.
+// the fold's two letter tables, the operator and the word's own literal.
 TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
     for (const std::string& palavra : lookuptest::palavrasHostis()) {
         for (const std::string& op : kOperadoresPesquisa) {
@@ -152,7 +150,7 @@ TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
                     case TokenKind::Space: break;
                     case TokenKind::Ident:
                         EXPECT_TRUE(t.isKeyword("WHERE") || t.isKeyword("UPPER") || t.isKeyword("LOWER") ||
-                                    t.isKeyword("REPLACE") || t.isKeyword("AND") || (like && t.isKeyword("LIKE")))
+                                    t.isKeyword("TRANSLATE") || (like && t.isKeyword("LIKE")))
                             << t.text << " in " << linha;
                         break;
                     case TokenKind::QuotedIdent: EXPECT_EQ(t.value(), "Nome") << linha; break;
@@ -161,7 +159,7 @@ TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
                             << t.text << " in " << linha;
                         break;
                     case TokenKind::String:
-                        // a letter of the fold table, the sieve, or the comparison
+                        // the fold's tables or the comparison
                         if (t.value() == valor) ++comparacoes;
                         break;
                     default: ADD_FAILURE() << "unexpected token " << t.text << " in " << linha;
