@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,15 @@
 
 namespace {
 
+// The session settings the functions may change (clock offset, numeric
+// characters, sort); each input starts from the defaults.
+db::sqlite::SessionState session;
+
 sqlite3* database() {
     static sqlite3* db = [] {
         sqlite3* h = nullptr;
         sqlite3_open(":memory:", &h);
-        static db::sqlite::SessionState state;
-        db::sqlite::registerOraFunctions(h, &state);
+        db::sqlite::registerOraFunctions(h, &session);
         sqlite3_create_function(h, "S__PKG__F", -1, SQLITE_UTF8, nullptr,
                                 [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr,
                                 nullptr);
@@ -39,16 +43,23 @@ sqlite3* database() {
     return db;
 }
 
+// The functions of the database, read once: asking the engine for each name
+// the adapter meets would cost more than the rest of an input.
+const std::set<std::string>& functionNames() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> out;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(database(), "SELECT DISTINCT upper(name) FROM pragma_function_list", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) out.emplace(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return out;
+    }();
+    return names;
+}
+
 class Catalog : public db::sqlite::DialectCatalog {
 public:
-    bool isFunction(const std::string& name) const override {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(database(), "SELECT 1 FROM pragma_function_list WHERE upper(name) = ?1", -1, &s, nullptr);
-        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        const bool found = sqlite3_step(s) == SQLITE_ROW;
-        sqlite3_finalize(s);
-        return found;
-    }
+    bool isFunction(const std::string& name) const override { return functionNames().count(name) != 0; }
     std::optional<std::string> sessionTable(const std::string& schema, const std::string& table) const override {
         if (schema == "S" && table == "SESS") return std::string("temp.\"S.SESS\"");
         return std::nullopt;
@@ -68,6 +79,7 @@ bool syntaxError(const char* msg) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view sql(reinterpret_cast<const char*>(data), size);
+    session = db::sqlite::SessionState{};
     Catalog catalog;
     db::sqlite::Translation tr;
     try {
@@ -94,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (s) {
             for (int i = 1; i <= sqlite3_bind_parameter_count(s); ++i) sqlite3_bind_text(s, i, "1,5", -1, SQLITE_STATIC);
-            sqlite3_exec(database(), "SAVEPOINT fuzz", nullptr, nullptr, nullptr);
+            // Only a statement that may write needs its changes undone.
+            const bool writes = !sqlite3_stmt_readonly(s);
+            if (writes) sqlite3_exec(database(), "SAVEPOINT fuzz", nullptr, nullptr, nullptr);
             int budget = 200;  // progress calls of 1000 instructions each
             sqlite3_progress_handler(
                 database(), 1000, [](void* b) { return --*static_cast<int*>(b) < 0 ? 1 : 0; }, &budget);
@@ -103,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             sqlite3_progress_handler(database(), 0, nullptr, nullptr);
             sqlite3_finalize(s);
-            sqlite3_exec(database(), "ROLLBACK TO fuzz; RELEASE fuzz", nullptr, nullptr, nullptr);
+            if (writes) sqlite3_exec(database(), "ROLLBACK TO fuzz; RELEASE fuzz", nullptr, nullptr, nullptr);
         }
     }
     return 0;
