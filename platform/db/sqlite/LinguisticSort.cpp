@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "db/sqlite/UnicodeCase.h"
 
@@ -151,8 +152,19 @@ int compareLinguistic(std::string_view a, std::string_view b) {
     // and dates, that character usually decides at once.
     std::size_t i = 0;
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::uint64_t x, y; i + 8 <= n; i += 8) {  // eight bytes at a time
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
     while (i < n && a[i] == b[i]) ++i;
     if (i == a.size() && i == b.size()) return 0;
+    if (i < n) {
+        // Two ASCII characters (each starts a character) of different
+        // weights decide at once.
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+        if (ca < 0x80 && cb < 0x80 && kAscii[ca] != kAscii[cb]) return kAscii[ca] < kAscii[cb] ? -1 : 1;
+    }
     const int binary = i == a.size()   ? -1
                        : i == b.size() ? 1
                        : static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1

@@ -471,88 +471,136 @@ std::size_t charLength(std::string_view s, std::size_t i) {
     return len;
 }
 
-// A character's bytes packed into one number (a byte per place).
-std::uint32_t charKey(std::string_view s, std::size_t i, std::size_t len) {
-    std::uint32_t k = 0;
-    for (std::size_t j = 0; j < len; ++j) k = (k << 8) | static_cast<unsigned char>(s[i + j]);
-    return k;
-}
-
 // TRANSLATE's table for one pair of arguments: each character of `from`
 // becomes the character at the same place of `to`, or goes when `to` is
-// shorter; the first occurrence of a character in `from` counts.
-struct TranslateTable {
+// shorter; the first occurrence of a character in `from` counts. One- and
+// two-byte characters (all of Latin, accents included) are looked up in a
+// flat table, longer ones in a map.
+class TranslateTable {
+public:
     static constexpr int kKeep = -1, kDrop = -2;
-    std::string from, to;
-    std::array<int, 128> ascii;
-    std::unordered_map<std::uint32_t, int> other;
-    std::vector<std::string> into;
 
-    TranslateTable(std::string f, std::string t) : from(std::move(f)), to(std::move(t)) {
-        ascii.fill(kKeep);
+    TranslateTable(std::string f, std::string t) : from_(std::move(f)), to_(std::move(t)) {
+        flat_.fill(kKeep);
         std::vector<std::pair<std::size_t, std::size_t>> targets;  // offset, length in `to`
-        for (std::size_t i = 0; i < to.size(); i += targets.back().second) targets.emplace_back(i, charLength(to, i));
+        for (std::size_t i = 0; i < to_.size(); i += targets.back().second) targets.emplace_back(i, charLength(to_, i));
         std::size_t place = 0;
-        for (std::size_t i = 0; i < from.size(); ++place) {
-            const std::size_t len = charLength(from, i);
-            const std::uint32_t key = charKey(from, i, len);
-            i += len;
-            int& slot = key < 128 ? ascii[key] : other.try_emplace(key, kKeep).first->second;
-            if (slot != kKeep) continue;
+        for (std::size_t i = 0, len = 0; i < from_.size(); i += len, ++place) {
+            const auto lead = static_cast<unsigned char>(from_[i]);
+            starts_[lead] = true;
+            if ((lead & 0xC0) == 0x80) exact_ = true;  // a stray continuation byte: look at every character
+            int& known = entry(from_, i, len);
+            if (known != kKeep) continue;
             if (place < targets.size()) {
-                slot = static_cast<int>(into.size());
-                into.push_back(to.substr(targets[place].first, targets[place].second));
+                known = static_cast<int>(into_.size());
+                into_.push_back(to_.substr(targets[place].first, targets[place].second));
             } else {
-                slot = kDrop;
+                known = kDrop;
             }
         }
     }
-    int lookup(std::uint32_t key) const {
-        if (key < 128) return ascii[key];
-        const auto it = other.find(key);
-        return it == other.end() ? kKeep : it->second;
+    bool sameArguments(std::string_view f, std::string_view t) const { return from_ == f && to_ == t; }
+    // The slot of the character at s[i] (kKeep, kDrop or a target); len
+    // becomes its length.
+    int slot(std::string_view s, std::size_t i, std::size_t& len) const {
+        const int f = flatIndex(s, i, len);
+        if (f >= 0) return flat_[static_cast<std::size_t>(f)];
+        const auto it = other_.find(key(s, i, len));
+        return it == other_.end() ? kKeep : it->second;
     }
+    const std::string& target(int slot) const { return into_[static_cast<std::size_t>(slot)]; }
+    // The first character at or after s[i] (i at a character's start) that
+    // may change: bytes that start no character of `from` are passed over.
+    // A continuation byte never starts one, so the result is a character's
+    // start too.
+    std::size_t skip(std::string_view s, std::size_t i) const {
+        if (exact_) return i;
+        while (i < s.size() && !starts_[static_cast<unsigned char>(s[i])]) ++i;
+        return i;
+    }
+
+private:
+    static int flatIndex(std::string_view s, std::size_t i, std::size_t& len) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            len = 1;
+            return b;
+        }
+        len = charLength(s, i);
+        if (len != 2) return -1;
+        return static_cast<int>(128 + (b - 0xC2u) * 64 + (static_cast<unsigned char>(s[i + 1]) & 0x3Fu));
+    }
+    static std::uint32_t key(std::string_view s, std::size_t i, std::size_t len) {
+        std::uint32_t k = 0;
+        for (std::size_t j = 0; j < len; ++j) k = (k << 8) | static_cast<unsigned char>(s[i + j]);
+        return k;
+    }
+    int& entry(std::string_view s, std::size_t i, std::size_t& len) {
+        const int f = flatIndex(s, i, len);
+        if (f >= 0) return flat_[static_cast<std::size_t>(f)];
+        return other_.try_emplace(key(s, i, len), kKeep).first->second;
+    }
+
+    std::string from_, to_;
+    std::array<int, 128 + 30 * 64> flat_;  // ASCII, then the two-byte characters (lead bytes C2..DF)
+    std::array<bool, 256> starts_{};        // first bytes of the characters of `from`
+    bool exact_ = false;
+    std::unordered_map<std::uint32_t, int> other_;
+    std::vector<std::string> into_;
 };
 
 void deleteTranslateTable(void* p) { delete static_cast<TranslateTable*>(p); }
+
+std::string_view textOf(sqlite3_value* v) {
+    return {reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<std::size_t>(sqlite3_value_bytes(v))};
+}
 
 void fnTranslate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     for (int i = 0; i < 3; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     // The table is built once per statement when `from` and `to` are
     // constants, as they are in a lookup's accent fold.
-    const std::string_view from(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
-                                static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
-    const std::string_view to(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])),
-                              static_cast<std::size_t>(sqlite3_value_bytes(argv[2])));
+    const std::string_view from = textOf(argv[1]), to = textOf(argv[2]);
     auto* table = static_cast<TranslateTable*>(sqlite3_get_auxdata(ctx, 1));
     std::unique_ptr<TranslateTable> built;
-    if (!table || table->from != from || table->to != to) {
+    if (!table || !table->sameArguments(from, to)) {
         built = std::make_unique<TranslateTable>(std::string(from), std::string(to));
         table = built.get();
     }
     const bool isText = sqlite3_value_type(argv[0]) == SQLITE_TEXT;
     const std::string converted = isText ? std::string() : valueText(ctx, argv[0]);
-    const std::string_view s = isText ? std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                                         static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))
-                                      : std::string_view(converted);
-    std::size_t first = 0;  // the first character that changes
-    for (std::size_t len = 0; first < s.size(); first += len) {
-        len = charLength(s, first);
-        if (table->lookup(charKey(s, first, len)) != TranslateTable::kKeep) break;
-    }
+    const std::string_view s = isText ? textOf(argv[0]) : std::string_view(converted);
+    std::size_t len = 0;
+    std::size_t first = table->skip(s, 0);  // the first character that changes
+    while (first < s.size() && table->slot(s, first, len) == TranslateTable::kKeep) first = table->skip(s, first + len);
     if (first == s.size()) {
         if (isText) sqlite3_result_value(ctx, argv[0]);
         else resultText(ctx, converted);
     } else {
-        std::string out(s.substr(0, first));
-        for (std::size_t i = first, len = 0; i < s.size(); i += len) {
-            len = charLength(s, i);
-            const int slot = table->lookup(charKey(s, i, len));
-            if (slot == TranslateTable::kKeep) out.append(s.substr(i, len));
-            else if (slot != TranslateTable::kDrop) out += table->into[static_cast<std::size_t>(slot)];
+        // Written straight into the result's buffer: a target is at most
+        // four bytes for a character of at least one.
+        char* out = static_cast<char*>(sqlite3_malloc64(s.size() * 4));
+        if (!out) return sqlite3_result_error_nomem(ctx);
+        std::memcpy(out, s.data(), first);
+        std::size_t n = first;
+        for (std::size_t i = first; i < s.size(); i += len) {
+            const std::size_t next = table->skip(s, i);  // what lies before stays as it is
+            std::memcpy(out + n, s.data() + i, next - i);
+            n += next - i;
+            if (next == s.size()) break;
+            i = next;
+            const int slot = table->slot(s, i, len);
+            if (slot == TranslateTable::kDrop) continue;
+            const std::string_view piece = slot == TranslateTable::kKeep ? s.substr(i, len) : std::string_view(table->target(slot));
+            std::memcpy(out + n, piece.data(), piece.size());
+            n += piece.size();
         }
-        resultText(ctx, out);
+        if (n == 0) {
+            sqlite3_free(out);
+            sqlite3_result_null(ctx);  // the empty string is null
+        } else {
+            sqlite3_result_text64(ctx, out, n, sqlite3_free, SQLITE_UTF8);
+        }
     }
     if (built) sqlite3_set_auxdata(ctx, 1, built.release(), deleteTranslateTable);
 }

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Fixture.h"
+#include "db/sqlite/LinguisticSort.h"
 
 namespace dbtest {
 namespace {
@@ -249,6 +252,35 @@ TEST_F(TextOrder, SessionMayChooseTheBinarySort) {
     exec("BEGIN ORA_NLS_SORT('WEST_EUROPEAN'); END;");
     EXPECT_EQ(nomes("SELECT NOME FROM TALMO.NOMES ORDER BY NOME"), esperado());
     EXPECT_EQ(oraCodeOf("BEGIN ORA_NLS_SORT('KLINGON'); END;"), 12705);
+}
+
+// A sort needs a total order whatever the bytes: the comparison starts at
+// the first differing byte, and a fault there would show as two texts that
+// compare inconsistently. Texts made of accents, case pairs, blanks, digits,
+// other scripts and bytes that are no UTF-8.
+TEST(LinguisticSort, IsATotalOrderOnAnyBytes) {
+    const char* pecas[] = {"a", "A", "á", "Á", "ã", "c", "ç", "Ç", " ", "-", "1", "9", "é", "E", "z",
+                           "ß", "Ÿ", "ÿ", "ω", "Ω", "İ", "ı", "\xc3", "\x80", "\xe2\x82", "\xe2\x82\xac"};
+    std::mt19937 aleatorio(17);
+    std::vector<std::string> textos;
+    for (int k = 0; k < 600; ++k) {
+        std::string t;
+        for (int n = static_cast<int>(aleatorio() % 6); n > 0; --n) t += pecas[aleatorio() % std::size(pecas)];
+        textos.push_back(t);
+    }
+    auto cmp = [](const std::string& x, const std::string& y) { return db::sqlite::compareLinguistic(x, y); };
+    for (const auto& x : textos) {
+        for (const auto& y : textos) {
+            const int c = cmp(x, y);
+            ASSERT_EQ(c == 0, x == y) << x << " | " << y;
+            ASSERT_EQ(c < 0, cmp(y, x) > 0) << x << " | " << y;
+        }
+    }
+    std::sort(textos.begin(), textos.end(), [&](const auto& x, const auto& y) { return cmp(x, y) < 0; });
+    for (std::size_t i = 0; i + 2 < textos.size(); ++i) {
+        EXPECT_LE(cmp(textos[i], textos[i + 1]), 0);
+        EXPECT_LE(cmp(textos[i], textos[i + 2]), 0);
+    }
 }
 
 // ------------------------------------------------------------------ types ---
