@@ -63,6 +63,16 @@ std::u32string codigos(std::string_view texto) {
     return out;
 }
 
+bool ehBase(char32_t c, const Acento (&tabela)[27]) {
+    for (const Acento& a : tabela)
+        if (a.base == c) return true;
+    return false;
+}
+
+bool ehLike(const std::string& operador) {
+    return operador == "Contendo" || operador == "Iniciado" || operador == "Finalizado";
+}
+
 std::string trim(std::string_view s) {
     const auto inicio = s.find_first_not_of(' ');
     if (inicio == std::string_view::npos) return {};
@@ -142,7 +152,33 @@ std::string ExpressaoColuna(std::string_view coluna, ModoCaixa modo) {
 
 std::string LinhaFiltro(std::string_view coluna, const std::string& operador, std::string_view palavra,
                         ModoCaixa modo) {
-    return "WHERE " + ExpressaoColuna(coluna, modo) + " " + Predicado(operador, ConvertePalavra(palavra, modo));
+    const std::string convertida = ConvertePalavra(palavra, modo);
+    const std::string comparacao = Predicado(operador, convertida);  // refuses an unknown operator
+    const std::string dobrada = ExpressaoColuna(coluna, modo);
+    const bool ordem = operador == "<" || operador == "<=" || operador == ">" || operador == ">=";
+    if (modo == ModoCaixa::Identico || ordem) return "WHERE " + dobrada + " " + comparacao;
+
+    // The word with every letter the fold could have made as a one-letter
+    // wildcard. Folding is one letter for one, so a row the folded
+    // comparison accepts also matches it on the case-mapped column.
+    const auto& tabela = modo == ModoCaixa::Maiusculas ? kAcentosMaiusculos : kAcentosMinusculos;
+    std::u32string mascara;
+    bool dobra = false, seleciona = false;
+    for (char32_t c : codigos(LimpaValor(convertida))) {
+        const bool base = ehBase(c, tabela);
+        dobra = dobra || base;
+        seleciona = seleciona || (!base && c != U'%' && c != U'_' && c != U' ');
+        mascara += base ? U'_' : c;
+    }
+    const std::string caixa = (modo == ModoCaixa::Maiusculas ? "UPPER(" : "LOWER(") + IdentificadorSQL(coluna) + ")";
+    // Without a letter the fold makes, a match or an equality of the folded
+    // column is one of the case-mapped column: no fold at all.
+    if (!dobra) return "WHERE " + caixa + " " + comparacao;
+    // A cheap first sieve for LIKE, when the word keeps a letter or digit to
+    // sieve by: most rows stop there and never reach the fold.
+    if (ehLike(operador) && seleciona)
+        return "WHERE " + caixa + " " + Predicado(operador, deCodigos(mascara)) + "AND " + dobrada + " " + comparacao;
+    return "WHERE " + dobrada + " " + comparacao;
 }
 
 std::vector<std::string> MontaConsulta(const std::string& sql, const std::string& ordemCampo) {

@@ -59,7 +59,12 @@ std::string ConvertePalavra(std::string_view palavra, ModoCaixa modo);
 // in the identical mode the quoted column alone.
 std::string ExpressaoColuna(std::string_view coluna, ModoCaixa modo);
 
-// "WHERE <ExpressaoColuna> <Predicado of the word as ConvertePalavra gives it>".
+// "WHERE <ExpressaoColuna> <Predicado of the word as ConvertePalavra gives it>",
+// or a line that selects the same rows with less work: in the case modes a
+// match or an equality with a word that holds no letter the fold makes
+// compares the case-mapped column alone ("UPPER(col) LIKE ..."), and a LIKE
+// first passes a cheap sieve on the case-mapped column ("UPPER(col) LIKE <the
+// word, foldable letters as _> AND <folded column> LIKE ...").
 std::string LinhaFiltro(std::string_view coluna, const std::string& operador, std::string_view palavra,
                         ModoCaixa modo);
 

@@ -75,7 +75,7 @@ TEST(ConvertePalavra, FoldsCaseAndAccentsOfEveryLetter) {
     for (const Caso& c : casos) EXPECT_EQ(ConvertePalavra(c.palavra, c.modo), c.esperado) << c.palavra;
 }
 
-TEST(LinhaFiltro, FoldsTheColumnWithOneTranslate) {
+TEST(LinhaFiltro, FoldsTheColumnWithOneTranslateBehindACheapSieve) {
     const std::string maiusculas = "TRANSLATE(UPPER(\"Nome\"), 'ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝŸ', 'AAAAAACEEEEIIIINOOOOOUUUUYY')";
     const std::string minusculas = "TRANSLATE(LOWER(\"Nome\"), 'àáâãäåçèéêëìíîïñòóôõöùúûüýÿ', 'aaaaaaceeeeiiiinooooouuuuyy')";
     EXPECT_EQ(ExpressaoColuna("Nome", ModoCaixa::Maiusculas), maiusculas);
@@ -89,10 +89,16 @@ TEST(LinhaFiltro, FoldsTheColumnWithOneTranslate) {
     };
     const Caso casos[] = {
         {"Contendo", "x", ModoCaixa::Identico, "WHERE \"Nome\" LIKE '%x%' "},
-        {"Contendo", "str 12", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " LIKE '%STR 12%' "},
-        {"Iniciado", "çl", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " LIKE 'CL%' "},
+        // nothing the fold makes in the word: the case-mapped column alone
+        {"Contendo", "str 12", ModoCaixa::Maiusculas, "WHERE UPPER(\"Nome\") LIKE '%STR 12%' "},
+        {"<>", "pqr", ModoCaixa::Maiusculas, "WHERE UPPER(\"Nome\") <> 'PQR' "},
+        // a letter to sieve by: the sieve, then the fold
+        {"Iniciado", "çl", ModoCaixa::Maiusculas, "WHERE UPPER(\"Nome\") LIKE '_L%' AND " + maiusculas + " LIKE 'CL%' "},
+        // only foldable letters: no sieve
+        {"Contendo", "conceicao", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " LIKE '%CONCEICAO%' "},
         {"Finalizado", "Ñ", ModoCaixa::Minusculas, "WHERE " + minusculas + " LIKE '%n' "},
         {"=", "pÑ", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " = 'PN' "},
+        // ordering comparisons always fold the whole column
         {">=", "b", ModoCaixa::Maiusculas, "WHERE " + maiusculas + " >= 'B' "},
     };
     for (const Caso& c : casos) EXPECT_EQ(LinhaFiltro("Nome", c.operador, c.palavra, c.modo), c.esperado) << c.palavra;
@@ -131,7 +137,7 @@ TEST(AplicaFiltroEOrdem, RefuseLinesWithoutTheMarkers) {
 }
 
 // The filter line may hold only the column, the case and fold functions,
-// the fold's two letter tables, the operator and the word's own literal.
+// the fold's two letter tables, AND, the operator and the word's own literals.
 TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
     for (const std::string& palavra : lookuptest::palavrasHostis()) {
         for (const std::string& op : kOperadoresPesquisa) {
@@ -150,7 +156,7 @@ TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
                     case TokenKind::Space: break;
                     case TokenKind::Ident:
                         EXPECT_TRUE(t.isKeyword("WHERE") || t.isKeyword("UPPER") || t.isKeyword("LOWER") ||
-                                    t.isKeyword("TRANSLATE") || (like && t.isKeyword("LIKE")))
+                                    t.isKeyword("TRANSLATE") || t.isKeyword("AND") || (like && t.isKeyword("LIKE")))
                             << t.text << " in " << linha;
                         break;
                     case TokenKind::QuotedIdent: EXPECT_EQ(t.value(), "Nome") << linha; break;
@@ -159,7 +165,7 @@ TEST(PalavrasHostis, NeverLeaveTheirLiteral) {
                             << t.text << " in " << linha;
                         break;
                     case TokenKind::String:
-                        // the fold's tables or the comparison
+                        // the fold's tables, the sieve or the comparison
                         if (t.value() == valor) ++comparacoes;
                         break;
                     default: ADD_FAILURE() << "unexpected token " << t.text << " in " << linha;
