@@ -1235,17 +1235,40 @@ std::string Parser::parseOver() {
         any = true;
     }
     if (peekKw("ROWS") || peekKw("RANGE")) {
-        // The frame: only its keywords and unsigned numbers.
-        static const std::array words = {"ROWS", "RANGE", "BETWEEN", "AND", "UNBOUNDED", "PRECEDING",
-                                         "FOLLOWING", "CURRENT", "ROW"};
-        while (!atEnd() && !peekOp(")")) {
-            const Token& w = *peek();
-            bool ok = w.kind == TokenKind::Number;
-            for (const char* k : words) ok = ok || w.isKeyword(k);
-            if (!ok) fail("ORA-00907: missing right parenthesis");
-            out += std::string(any ? " " : "") + (w.kind == TokenKind::Number ? std::string(w.text) : db::sql::upperAscii(w.text));
-            any = true;
-            ++p_;
+        // The frame, checked word by word: ROWS|RANGE, then BETWEEN start AND
+        // end, or a start alone; a bound is UNBOUNDED PRECEDING (a start) or
+        // UNBOUNDED FOLLOWING (an end), CURRENT ROW, or an unsigned number
+        // PRECEDING or FOLLOWING (only PRECEDING for a start alone).
+        out += std::string(any ? " " : "") + db::sql::upperAscii(peek()->text);
+        ++p_;
+        auto word = [&](const char* w) {
+            expectKw(w);
+            out += std::string(" ") + w;
+        };
+        auto bound = [&](bool start, bool alone) {
+            if (acceptKw("UNBOUNDED")) {
+                out += " UNBOUNDED";
+                word(start ? "PRECEDING" : "FOLLOWING");
+            } else if (acceptKw("CURRENT")) {
+                out += " CURRENT";
+                word("ROW");
+            } else if (peek() && peek()->kind == TokenKind::Number) {
+                out += " " + std::string(peek()->text);
+                ++p_;
+                if (alone) word("PRECEDING");
+                else if (acceptKw("PRECEDING")) out += " PRECEDING";
+                else word("FOLLOWING");
+            } else {
+                fail("ORA-00905: missing keyword");
+            }
+        };
+        if (acceptKw("BETWEEN")) {
+            out += " BETWEEN";
+            bound(true, false);
+            word("AND");
+            bound(false, false);
+        } else {
+            bound(true, true);
         }
     }
     expectOp(")", "ORA-00907: missing right parenthesis");
