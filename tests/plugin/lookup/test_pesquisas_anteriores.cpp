@@ -255,16 +255,17 @@ TEST_F(Anteriores, FirstGenerationTitleSortToggles) {
 }
 
 TEST_F(Anteriores, FirstGenerationTitleSortTheServerRefusesPutsThePreviousStatementBack) {
-    // An inline view ordered inside: the split cuts its closing parenthesis.
+    // An inline view ordered inside (names in the session's linguistic order):
+    // the split cuts its closing parenthesis.
     const std::string sql =
         "select * from (select CODIGO as \"Código\", NOME as \"Nome\" from CLIENTE where CODIGO > 8 order by NOME) V";
     std::vector<std::string> mensagens;
     abre1(sql, false, [&](TF_PesquisaGlobal& f) {
-        ASSERT_EQ(codigosNaGrade(f.DBGrid1, 0), (std::vector<int>{10, 9, 11, 12}));
+        ASSERT_EQ(codigosNaGrade(f.DBGrid1, 0), (std::vector<int>{10, 9, 12, 11}));
         clicaTitulo(f.DBGrid1, 0);
         EXPECT_EQ(f.Query.sqlText(), sql);
         EXPECT_TRUE(f.Query.active());
-        EXPECT_EQ(codigosNaGrade(f.DBGrid1, 0), (std::vector<int>{10, 9, 11, 12}));
+        EXPECT_EQ(codigosNaGrade(f.DBGrid1, 0), (std::vector<int>{10, 9, 12, 11}));
     }, &mensagens);
     EXPECT_EQ(mensagens, std::vector<std::string>{talmo::kMensagemErroFiltro});
     EXPECT_TRUE(erros.empty()) << "it ends quietly";
