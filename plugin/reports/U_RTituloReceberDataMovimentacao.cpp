@@ -516,6 +516,17 @@ void TF_RTituloReceberDataMovimentacao::abreComProgresso(db::Query& q, const std
 
 void TF_RTituloReceberDataMovimentacao::B_VisualizaClick(QObject* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
+    Seleciona();
+    if (Sender == B_Visualiza) {
+        ppReport.deviceType = report::Report::Device::Screen;
+        Preview(Sender, ppReport);
+    } else {
+        ppReport.deviceType = report::Report::Device::Printer;
+        ppReport.print();
+    }
+}
+
+void TF_RTituloReceberDataMovimentacao::Seleciona() {
     // An incomplete or impossible date is no date at all.
     const auto inicial = edtPeriodoInicial->date();
     const auto final_ = edtPeriodoFinal->date();
@@ -543,21 +554,13 @@ void TF_RTituloReceberDataMovimentacao::B_VisualizaClick(QObject* Sender) {
     const FiltrosRelatorio f = Filtros();
     PreencheParametrosRelatorio(qryRelatorio, f);
     abreComProgresso(qryRelatorio, "Selecionando os títulos...");
-    if (qryRelatorio.isEmpty()) recusa("ATENÇÃO: Não há dados a serem impressos.", nullptr);
+    if (qryRelatorio.isEmpty()) recusa(kSemDados, nullptr);
 
     pp.ppSubResumoCliente->visible = chkImprimirResumo->checked();
     if (chkImprimirResumo->checked()) {
         Q_ResumoCliente.close();
         PreencheParametrosResumoCliente(Q_ResumoCliente, f);
         abreComProgresso(Q_ResumoCliente, "Totalizando por cliente...");
-    }
-
-    if (Sender == B_Visualiza) {
-        ppReport.deviceType = report::Report::Device::Screen;
-        Preview(Sender, ppReport);
-    } else {
-        ppReport.deviceType = report::Report::Device::Printer;
-        ppReport.print();
     }
 }
 

@@ -25,6 +25,9 @@ namespace talmo {
 
 class TF_PesquisaGlobal5;
 
+// The refusal of a run that selected no rows.
+inline constexpr const char* kSemDados = "ATENÇÃO: Não há dados a serem impressos.";
+
 class TF_RTituloReceberDataMovimentacao : public TF_Print_Form5 {
 public:
     explicit TF_RTituloReceberDataMovimentacao(QWidget* owner = nullptr);
@@ -124,6 +127,11 @@ public:
     void chkVencidosClick(QObject* Sender);
     // Serves both "&Visualiza" and "&Imprime"; the sender tells them apart.
     void B_VisualizaClick(QObject* Sender) override;
+    // The run up to the report: the checks in their order (each refusal a
+    // warning, the focus moved and a silent abort), the origin list, the
+    // selection and, when asked for, the customer summary. Afterwards both
+    // queries are open and the report is ready for any device.
+    void Seleciona();
     void qryRelatorioBeforeOpen(db::Query& DataSet);
     void Q_ResumoClienteBeforeOpen(db::Query& DataSet);
     void ppRelatorioBeforePrint(report::Report& Sender);
