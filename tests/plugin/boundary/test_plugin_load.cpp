@@ -20,13 +20,14 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "plugin/session/Configuracao.h"
+#include "tests/plugin/boundary/PluginCarregado.h"
 
 namespace fs = std::filesystem;
+using talmo::test::binDir;
+using talmo::test::Plugin;
+using talmo::test::pluginPath;
 
 namespace {
-
-std::string binDir() { return std::getenv("ERP_BIN_DIR") ? std::getenv("ERP_BIN_DIR") : "."; }
-std::string pluginPath() { return binDir() + "/libRTituloReceberDataMovimentacao.so"; }
 
 std::string run(const std::string& cmd) {
     std::string out;
@@ -35,26 +36,6 @@ std::string run(const std::string& cmd) {
     while (p && std::fgets(buf.data(), buf.size(), p.get())) out += buf.data();
     return out;
 }
-
-struct Plugin {
-    void* handle = nullptr;
-    void (*ex)(std::uint32_t, std::uint8_t) = nullptr;
-    void (*dbSync)(std::uint32_t, db::Handle*, std::uint32_t) = nullptr;
-    void (*libExit)() = nullptr;
-
-    bool load() {
-        handle = ::dlopen(pluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return false;
-        ex = reinterpret_cast<decltype(ex)>(::dlsym(handle, "Ex_F_RTituloReceberDataMovimentacao"));
-        dbSync = reinterpret_cast<decltype(dbSync)>(::dlsym(handle, "DBSync"));
-        libExit = reinterpret_cast<decltype(libExit)>(::dlsym(handle, "LibExit"));
-        return ex && dbSync && libExit;
-    }
-    void unload() {
-        if (handle) ::dlclose(handle);
-        handle = nullptr;
-    }
-};
 
 // Answers whatever modal window the plug-in shows next, as a person would,
 // and remembers what it showed.

@@ -2,7 +2,6 @@
 // time by this test host, DBSync with the host's connection, the report
 // window filled in with key presses, "&Imprime" through the real print dialog
 // with the output sent to a PDF file, and the file read back.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,31 +25,12 @@
 #include "db/Query.h"
 #include "plugin/session/Configuracao.h"
 #include "tests/erpdb/ErpTestDatabase.h"
+#include "tests/plugin/boundary/PluginCarregado.h"
 
 namespace fs = std::filesystem;
 using namespace talmo::test;
 
 namespace {
-
-std::string binDir() { return std::getenv("ERP_BIN_DIR") ? std::getenv("ERP_BIN_DIR") : "."; }
-
-struct Plugin {
-    void* handle = nullptr;
-    void (*ex)(std::uint32_t, std::uint8_t) = nullptr;
-    void (*dbSync)(std::uint32_t, db::Handle*, std::uint32_t) = nullptr;
-    void (*libExit)() = nullptr;
-    bool load() {
-        handle = ::dlopen((binDir() + "/libRTituloReceberDataMovimentacao.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return false;
-        ex = reinterpret_cast<decltype(ex)>(::dlsym(handle, "Ex_F_RTituloReceberDataMovimentacao"));
-        dbSync = reinterpret_cast<decltype(dbSync)>(::dlsym(handle, "DBSync"));
-        libExit = reinterpret_cast<decltype(libExit)>(::dlsym(handle, "LibExit"));
-        return ex && dbSync && libExit;
-    }
-    ~Plugin() {
-        if (handle) ::dlclose(handle);
-    }
-};
 
 template <class W>
 W* filho(QWidget* janela, const char* nome) {
