@@ -7,10 +7,28 @@
 //   script.onForm = [](vcl::Form& f) { QTest::keyClick(...); return vcl::ModalResult::None; };
 //   script.messageAnswers.push_back(vcl::ModalResult::Yes);
 //
-// A form shown modally is made visible and active, then onForm runs with it
-// (it may type, click, open further dialogs); the form's own modal result
-// wins when set, else onForm's answer, else Cancel. A message takes the next
-// queued answer, else onMessage's, else its first button.
+// Contract: every loop that waits for a person must be answered by the test.
+// A loop nobody answered is reported as a failure of the running test (see
+// setFailureReporter) and then ends as a cancel, so the code under test
+// unwinds as usual. A test that presses a key and relies on the key to close
+// a window therefore fails when the key does nothing.
+//
+// - Forms: the form is made visible and active, then onForm runs with it (it
+//   may type, click, open further dialogs). The form's own modal result wins
+//   when it set one (a button, a key, closeForm()). Otherwise onForm's answer
+//   ends the loop, as a person closing the window would. onForm returning
+//   ModalResult::None means "the form must have ended itself": if it did not,
+//   or there is no onForm, the loop is unanswered.
+// - Messages: the next queued answer, else onMessage's. A message with a
+//   single button is answered by that button; one with a choice of buttons
+//   and no answer is unanswered.
+// - Files: the next queued answer (std::nullopt = cancelled), else onFile's;
+//   none is unanswered.
+// - Print dialogs: onPrint's answer; no onPrint is unanswered.
+// - Popup menus: onPopup's choice (nullptr = dismissed); no onPopup is
+//   unanswered.
+// - Progress windows wait for nobody (the work goes on); onProgress may
+//   cancel the work.
 #include <deque>
 #include <functional>
 #include <optional>
@@ -29,11 +47,11 @@ public:
     std::function<ModalResult(Form&)> onForm;
     std::function<ModalResult(const MessageRequest&)> onMessage;
     std::deque<ModalResult> messageAnswers;
-    // Files: nullopt = cancelled (the default).
+    // Files: nullopt = cancelled.
     std::function<std::optional<std::string>(const FileRequest&)> onFile;
     std::deque<std::optional<std::string>> fileAnswers;
-    std::function<bool(QPrinter&, const PrintRequest&)> onPrint;  // default: accepted
-    std::function<MenuItem*(PopupMenu&)> onPopup;                 // default: nothing chosen
+    std::function<bool(QPrinter&, const PrintRequest&)> onPrint;  // true = accepted
+    std::function<MenuItem*(PopupMenu&)> onPopup;                 // nullptr = dismissed
     // A progress window appeared; the work goes on unless this cancels it.
     std::function<void(Progress&)> onProgress;
 
@@ -43,6 +61,8 @@ public:
     int printDialogs = 0;
     int beeps = 0;
     int progressWindows = 0;
+    // The loops nobody answered, in order (each already reported).
+    std::vector<std::string> unanswered;
 
     // The texts of the messages shown, in order.
     std::vector<std::string> messageTexts() const;
@@ -55,7 +75,16 @@ public:
     void beep() override { ++beeps; }
     void progressShown(Progress& progress) override;
 
+    // Where an unanswered loop is reported. Test executables made by
+    // erp_add_test(... QT) report it as a GoogleTest failure of the running
+    // test (tests/support/DialogScriptFailures.cpp). With no reporter the
+    // message goes to stderr and the process aborts: nothing goes on as if a
+    // person had answered. Returns the reporter it replaces.
+    using FailureReporter = std::function<void(const std::string& what)>;
+    static FailureReporter setFailureReporter(FailureReporter reporter);
+
 private:
+    void report(std::string what);
     Seam* previous_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPrinter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -190,11 +191,68 @@ TEST_F(Vcl, ModalFormsAndTheirDialogsGoThroughTheSeam) {
     EXPECT_EQ(dialog->showModal(), vcl::ModalResult::Cancel);
 }
 
+// A loop that nobody answered fails the test: a key that does nothing can no
+// longer pass for a cancel. Each case is caught here by a reporter of its own.
+TEST_F(Vcl, AnUnansweredLoopFailsTheTest) {
+    std::vector<std::string> reported;
+    const auto previous =
+        vcl::DialogScript::setFailureReporter([&](const std::string& what) { reported.push_back(what); });
+    auto dialog = vcl::makeForm<vcl::Form>();
+    dialog->setName("F_Dialogo");
+    vcl::PopupMenu menu(form.get(), "PopupMenu1");
+    struct Case {
+        const char* name;
+        std::function<void()> loop;
+        const char* reportNames;  // empty: answered
+    } cases[] = {
+        {"form without onForm", [&] { EXPECT_EQ(dialog->showModal(), vcl::ModalResult::Cancel); }, "F_Dialogo"},
+        {"form whose key did nothing",
+         [&] {
+             script.onForm = [](vcl::Form& f) {
+                 QTest::keyClick(&f, Qt::Key_Escape);  // no Esc convention on a plain form
+                 return vcl::ModalResult::None;
+             };
+             EXPECT_EQ(dialog->showModal(), vcl::ModalResult::Cancel);
+         },
+         "F_Dialogo"},
+        {"form answered by the script",
+         [&] {
+             script.onForm = [](vcl::Form&) { return vcl::ModalResult::Ok; };
+             EXPECT_EQ(dialog->showModal(), vcl::ModalResult::Ok);
+         },
+         ""},
+        {"question without an answer", [&] { vcl::messageDlg("Confirma?", vcl::MsgType::Confirmation, vcl::Buttons::YesNo); },
+         "Confirma?"},
+        {"warning with its one button", [&] { vcl::messageDlg("Aviso", vcl::MsgType::Warning); }, ""},
+        {"file dialog", [&] { EXPECT_EQ(vcl::openFileDialog({}), std::nullopt); }, "file dialog"},
+        {"print dialog",
+         [&] {
+             QPrinter printer;
+             EXPECT_FALSE(vcl::printerSetupDialog(printer));
+         },
+         "print dialog"},
+        {"popup menu", [&] { menu.popup(QPoint(1, 1)); }, "PopupMenu1"},
+    };
+    for (const Case& c : cases) {
+        reported.clear();
+        c.loop();
+        if (*c.reportNames) {
+            ASSERT_EQ(reported.size(), 1u) << c.name;
+            EXPECT_NE(reported[0].find(c.reportNames), std::string::npos) << c.name << ": " << reported[0];
+        } else {
+            EXPECT_TRUE(reported.empty()) << c.name;
+        }
+    }
+    EXPECT_EQ(script.unanswered.size(), 6u);
+    vcl::DialogScript::setFailureReporter(previous);
+}
+
 TEST_F(Vcl, MessageCaptionsFollowTheInterfaceLanguage) {
     lang::Dispatcher dispatcher;
     vcl::application().messageTexts().setDispatcher(&dispatcher);
     dispatcher.setActiveLanguage(lang::Spanish);
-    vcl::messageDlg("Atención", vcl::MsgType::Warning, vcl::Buttons::YesNo);
+    script.messageAnswers.push_back(vcl::ModalResult::No);
+    EXPECT_EQ(vcl::messageDlg("Atención", vcl::MsgType::Warning, vcl::Buttons::YesNo), vcl::ModalResult::No);
     vcl::application().messageTexts().setDispatcher(nullptr);
     vcl::application().messageTexts().setLanguage(lang::Portuguese);
     ASSERT_EQ(script.messages.size(), 1u);
@@ -521,8 +579,9 @@ TEST_F(Vcl, RightClickOffersTheMenuAndFileDialogsAreAnsweredByTheScript) {
     script.fileAnswers.push_back(std::string("/tmp/relatorio.xlsx"));
     vcl::FileRequest request;
     request.filter = "Planilha (*.xlsx)";
+    script.fileAnswers.push_back(std::nullopt);
     EXPECT_EQ(vcl::saveFileDialog(request), std::optional<std::string>("/tmp/relatorio.xlsx"));
-    EXPECT_EQ(vcl::openFileDialog(request), std::nullopt);  // nothing queued: cancelled
+    EXPECT_EQ(vcl::openFileDialog(request), std::nullopt);
     ASSERT_EQ(script.files.size(), 2u);
     EXPECT_TRUE(script.files[0].save);
     EXPECT_FALSE(script.files[1].save);

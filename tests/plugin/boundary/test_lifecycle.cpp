@@ -145,6 +145,11 @@ TEST_F(Lifecycle, ModalReportChecksTheClocks) {
         SCOPED_TRACE(c.name);
         talmo::biblioteca().relogioLocal = [&] { return db::DateTime(talmo::DataHoraServidor().days() - c.offsetDays); };
         vcl::DialogScript script;
+        // The person closes the report window with its "&Sair".
+        script.onForm = [](vcl::Form& f) {
+            dynamic_cast<talmo::TF_RTituloReceberDataMovimentacao&>(f).B_Sair->click();
+            return vcl::ModalResult::None;
+        };
         talmo::ExibirRelatorio(true);
         EXPECT_EQ(script.formsShown.size(), c.opens ? 1u : 0u);
         EXPECT_EQ(script.messageTexts().size(), c.opens ? 0u : 1u);

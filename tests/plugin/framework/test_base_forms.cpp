@@ -101,7 +101,13 @@ TEST_F(BaseForms, EnterInAGridMovesTheSelectedColumnAndWrapsToTheFirst) {
     EXPECT_TRUE(form->DBGrid1->hasFocus());
 }
 
-TEST_F(BaseForms, EscClosesTheWindowFromAnyField) {
+TEST_F(BaseForms, SairAndEscCloseTheWindowFromAnyField) {
+    script.onForm = [&](vcl::Form&) {
+        QTest::mouseClick(form->B_Sair, Qt::LeftButton);
+        return vcl::ModalResult::None;
+    };
+    EXPECT_EQ(form->showModal(), vcl::ModalResult::Cancel) << "&Sair";
+    EXPECT_TRUE(form->isHidden());
     for (QWidget* field : std::initializer_list<QWidget*>{form->edtNome, form->Memo1, form->DBGrid1}) {
         script.onForm = [&](vcl::Form&) {
             field->setFocus();

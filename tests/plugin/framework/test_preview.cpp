@@ -52,13 +52,16 @@ protected:
         vcl::application().onException = nullptr;
         report::setPrinterSetupHook({});
     }
-    // Shows the window as Preview does and runs `body` while it is open.
-    void withPreview(const std::function<void(TF_Preview&)>& body) {
+    // Shows the window as Preview does and runs `body` while it is open;
+    // then the person closes it (`then` = Cancel) or, with `then` = None,
+    // `body` must have closed it.
+    void withPreview(const std::function<void(TF_Preview&)>& body,
+                     vcl::ModalResult then = vcl::ModalResult::Cancel) {
         script.onForm = [&](vcl::Form& f) {
             auto& p = dynamic_cast<TF_Preview&>(f);
             QApplication::processEvents();
             body(p);
-            return vcl::ModalResult::None;
+            return then;
         };
         auto* form = vcl::application().createForm<TF_Preview>();
         form->Execute(sample.r);
@@ -193,6 +196,7 @@ TEST_F(Preview, MenuShortcutsWorkFromEveryControl) {
         pr.setOutputFormat(QPrinter::PdfFormat);
         pr.setOutputFileName(file);
     });
+    script.onPrint = [](QPrinter&, const vcl::PrintRequest&) { return true; };
     withPreview([&](TF_Preview& p) {
         key(p.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(QApplication::focusWidget(), p.AdrockComboBox1);
@@ -213,7 +217,7 @@ TEST_F(Preview, EscClosesFromAnyControl) {
             w->setFocus();
             key(w, Qt::Key_Escape);
             closed = p.modalResult() == vcl::ModalResult::Cancel;
-        });
+        }, vcl::ModalResult::None);
         EXPECT_TRUE(closed) << control;
     }
 }

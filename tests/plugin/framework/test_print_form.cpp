@@ -145,6 +145,17 @@ TEST_F(PrintForm, EnterMovesTheFocusAndEscDoesNothing) {
     EXPECT_EQ(form->previews + form->prints, 0);
 }
 
+TEST_F(PrintForm, SairClosesTheWindow) {
+    form->hide();
+    script.onForm = [&](vcl::Form&) {
+        click(form->B_Sair);
+        return vcl::ModalResult::None;
+    };
+    EXPECT_EQ(form->showModal(), vcl::ModalResult::Cancel);
+    EXPECT_TRUE(form->isHidden());
+    EXPECT_EQ(form->previews + form->prints, 0);
+}
+
 TEST_F(PrintForm, PreviewShowsTheWindowAndReleasesIt) {
     report::Report r;
     r.detail.height = 5;
@@ -157,7 +168,9 @@ TEST_F(PrintForm, PreviewShowsTheWindowAndReleasesIt) {
     };
     int pagesSeen = 0;
     script.onForm = [&](vcl::Form& f) {
-        pagesSeen = dynamic_cast<talmo::TF_Preview&>(f).ppViewer1->absolutePageNo();
+        auto& preview = dynamic_cast<talmo::TF_Preview&>(f);
+        pagesSeen = preview.ppViewer1->absolutePageNo();
+        click(preview.B_Sair);
         return vcl::ModalResult::None;
     };
     form->Preview(form->B_Visualiza, r);

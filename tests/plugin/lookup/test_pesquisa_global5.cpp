@@ -85,19 +85,25 @@ protected:
     }
     void TearDown() override { vcl::application().onException = nullptr; }
 
-    // Opens the dialog and runs the person's actions while it is shown.
+    // Opens the dialog and runs the person's actions while it is shown. Then
+    // `depois` is what the person does: by default nothing, so the actions
+    // themselves must end the dialog (the test fails if they do not);
+    // kFecha closes the dialog if it is still open, as its title bar does.
     db::Value abre(const std::string& sql, int resultado, int campo, int operador, talmo::pgStyle estilo,
-                   const std::function<void(TF_PesquisaGlobal5&)>& acoes, const std::string& ordem = {}) {
+                   const std::function<void(TF_PesquisaGlobal5&)>& acoes, const std::string& ordem = {},
+                   vcl::ModalResult depois = vcl::ModalResult::None) {
         vcl::DialogScript script;
         script.onForm = [&](vcl::Form&) {
             acoes(*dlg);
-            return vcl::ModalResult::None;
+            return depois;
         };
         return dlg->Open(sql, resultado, campo, operador, estilo, ordem);
     }
-    db::Value abreClientes(const std::function<void(TF_PesquisaGlobal5&)>& acoes) {
-        return abre(kSqlClientes, 1, 2, 3, pgWordSearch, acoes);
+    db::Value abreClientes(const std::function<void(TF_PesquisaGlobal5&)>& acoes,
+                           vcl::ModalResult depois = vcl::ModalResult::None) {
+        return abre(kSqlClientes, 1, 2, 3, pgWordSearch, acoes, {}, depois);
     }
+    static constexpr vcl::ModalResult kFecha = vcl::ModalResult::Cancel;
 
     static void digita(TF_PesquisaGlobal5& f, const std::string& palavra) {
         f.Word_Search->selectAll();
@@ -157,7 +163,6 @@ TEST_F(PesquisaGlobal5Test, EveryWayOfGivingUpReturnsNull) {
         {"Esc in the word", [](TF_PesquisaGlobal5& f) { tecla(f.Word_Search, Qt::Key_Escape); }},
         {"Esc in the grid", [](TF_PesquisaGlobal5& f) { tecla(f.DBGrid1, Qt::Key_Escape); }},
         {"closing the window", [](TF_PesquisaGlobal5& f) { f.close(); }},
-        {"no answer at all", [](TF_PesquisaGlobal5&) {}},
         {"OK on an empty grid",
          [](TF_PesquisaGlobal5& f) {
              digita(f, "nada disso");
@@ -221,7 +226,7 @@ TEST_F(PesquisaGlobal5Test, CaseModesDecideWhatFerroFinds) {
             tecla(f.Word_Search, Qt::Key_F3);
             achados = codigosNaGrade(f);
             if (f.modalResult() == vcl::ModalResult::Ok) achados = {inteiro(f.Query.field(0).value())};
-        });
+        }, kFecha);
         EXPECT_EQ(achados, c.achados) << c.palavra;
     }
 }
@@ -250,7 +255,7 @@ TEST_F(PesquisaGlobal5Test, AccentsAndCaseAreIgnoredExceptInTheIdenticalMode) {
             achados = f.modalResult() == vcl::ModalResult::Ok
                           ? std::vector<int>{inteiro(f.Query.field(0).value())}
                           : codigosNaGrade(f);
-        });
+        }, kFecha);
         EXPECT_EQ(achados, c.achados) << c.palavra;
     }
 }
@@ -280,7 +285,7 @@ TEST_F(PesquisaGlobal5Test, EmptyWordWithContendoListsEveryNonNullRowByF3OrEnter
             EXPECT_FALSE(f.B_Localiza->isEnabled());
             tecla(f.Word_Search, k);
             EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11})) << "all but the null";
-        });
+        }, kFecha);
     }
     EXPECT_TRUE(erros.empty());
 }
@@ -318,7 +323,7 @@ TEST_F(PesquisaGlobal5Test, RowidIsNeitherShownNorOfferedButCountsByPosition) {
         tecla(f.Word_Search, Qt::Key_Return);
         EXPECT_EQ(f.Query.sql(), antes);
         EXPECT_EQ(codigosNaGrade(f, 1).size(), std::size(kClientes));
-    });
+    }, {}, kFecha);
     EXPECT_TRUE(erros.empty());
 }
 
@@ -332,7 +337,7 @@ TEST_F(PesquisaGlobal5Test, SearchAndOrderCombineBothWays) {
         digita(f, "o");
         QTest::mouseClick(f.B_Localiza, Qt::LeftButton);
         EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{10, 4, 3, 2, 1, 6, 5, 9, 8}));
-    });
+    }, kFecha);
     // Search, then title click: the order keeps the filter.
     abreClientes([](TF_PesquisaGlobal5& f) {
         digita(f, "ferr");
@@ -341,10 +346,10 @@ TEST_F(PesquisaGlobal5Test, SearchAndOrderCombineBothWays) {
         EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{3, 2, 1, 11}));
         clicaTitulo(f, 0);
         EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{1, 2, 3, 11}));
-    });
+    }, kFecha);
     // An order column named by the caller.
     abre("select CODIGO as \"Código\", NOME as \"Nome\" from CLIENTE", 1, 2, 3, pgWordSearch,
-         [](TF_PesquisaGlobal5& f) { EXPECT_EQ(codigosNaGrade(f).front(), 10); }, " Nome ");
+         [](TF_PesquisaGlobal5& f) { EXPECT_EQ(codigosNaGrade(f).front(), 10); }, " Nome ", kFecha);
     EXPECT_TRUE(erros.empty());
 }
 
@@ -363,7 +368,7 @@ TEST_F(PesquisaGlobal5Test, ASecondCallShowsThePreviousWordSelectedAndTheCaseMod
         EXPECT_EQ(codigosNaGrade(f).size(), std::size(kClientes)) << "the new call starts unfiltered";
         QTest::keyClicks(f.Word_Search, "Ferr");  // typing replaces the selection
         EXPECT_EQ(f.Word_Search->text(), QString("Ferr"));
-    });
+    }, kFecha);
 }
 
 TEST_F(PesquisaGlobal5Test, SingleStyleHasNoSearch) {
@@ -384,7 +389,7 @@ TEST_F(PesquisaGlobal5Test, SingleStyleHasNoSearch) {
         EXPECT_TRUE(f.Panel1->isVisible());
         EXPECT_TRUE(f.B_Localiza->isVisible());
         EXPECT_TRUE(f.Pesquisar1->enabled);
-    });
+    }, kFecha);
 }
 
 TEST_F(PesquisaGlobal5Test, HourglassDuringSearchAndOrderRestoredAfterFailure) {
@@ -411,7 +416,7 @@ TEST_F(PesquisaGlobal5Test, HourglassDuringSearchAndOrderRestoredAfterFailure) {
         f.ComboBox1->setItemIndex(1);
         tecla(f.Word_Search, Qt::Key_F3);
         EXPECT_EQ(codigosNaGrade(f), (std::vector<int>{3, 2, 1})) << "still by name: ferro, Ferro, FERRO";
-    });
+    }, kFecha);
     dlg->Query.beforeOpen = nullptr;
     ASSERT_EQ(durante.size(), 5u);  // Open, search, title, failed search, search
     EXPECT_EQ(durante[0], vcl::Cursor::Default);
@@ -439,7 +444,7 @@ TEST_F(PesquisaGlobal5Test, HostileWordsAreSearchedLiterally) {
             achados = f.modalResult() == vcl::ModalResult::Ok
                           ? std::vector<int>{inteiro(f.Query.field(0).value())}
                           : codigosNaGrade(f);
-        });
+        }, kFecha);
         std::vector<int> esperados;
         for (const Cliente& c : kClientes)
             if (c.nome && std::string(c.nome).find(p) != std::string::npos) esperados.push_back(c.codigo);
@@ -471,7 +476,7 @@ TEST_F(PesquisaGlobal5Test, PercentAndUnderscoreAreWildcards) {
             achados = f.modalResult() == vcl::ModalResult::Ok
                           ? std::vector<int>{inteiro(f.Query.field(0).value())}
                           : codigosNaGrade(f);
-        });
+        }, kFecha);
         EXPECT_EQ(achados, c.achados) << c.palavra;
     }
 }
