@@ -30,6 +30,17 @@ QPageLayout layoutOf(const PageSetup& ps) {
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+// The paper of one laid-out page: a section with a page setup of its own
+// prints on other paper than the pages before it.
+QPageLayout layoutOf(const Page& p) {
+    return QPageLayout(QPageSize(QSizeF(std::min(p.width, p.height), std::max(p.width, p.height)), QPageSize::Millimeter),
+                       p.width > p.height ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+QSizeF paperOf(const Page& p) { return {p.width, p.height}; }
+// The report's own paper, which a device is set up with.
+QSizeF paperOf(const PageSetup& ps) { return {ps.pageWidth(), ps.pageHeight()}; }
+
 // Lays the report out and hands each page, with the final page count, to
 // `draw`. Pages are never kept: a report that prints the page count is laid
 // out once to count its pages and once more to draw them.
@@ -84,13 +95,16 @@ void writePdf(Report& r, const std::string& path) {
         writer.setPageLayout(layoutOf(r.page));
         QPainter painter;
         bool first = true;
+        QSizeF paper = paperOf(r.page);
         streamPages(r, [&](const Document& doc, const Page& page, std::optional<int> total) {
+            if (paperOf(page) != paper) writer.setPageLayout(layoutOf(page));
             if (first) {
                 if (!painter.begin(&writer)) throw Error("Não foi possível iniciar o arquivo PDF " + path + ".");
                 first = false;
             } else {
                 writer.newPage();
             }
+            paper = paperOf(page);
             paintPage(painter, doc, page, {total, false});
         });
         if (first && !painter.begin(&writer)) throw Error("Não foi possível iniciar o arquivo PDF " + path + ".");
@@ -120,14 +134,17 @@ struct PrinterPainter {
     QPainter painter;
     int from, to;
     bool started = false;
+    QSizeF paper;
     void draw(const Document& doc, const Page& page, std::optional<int> total) {
         if (page.number < from || (to > 0 && page.number > to)) return;
+        if (paperOf(page) != paper) printer.setPageLayout(layoutOf(page));
         if (!started) {
             if (!painter.begin(&printer)) throw Error("Não foi possível iniciar a impressão em " + printer.printerName().toStdString() + ".");
             started = true;
         } else {
             printer.newPage();
         }
+        paper = paperOf(page);
         paintPage(painter, doc, page, {total, false});
     }
 };
@@ -137,7 +154,7 @@ bool printReport(Report& r, bool showDialog) {
     QPrinter printer(QPrinter::HighResolution);
     if (!preparePrinter(printer, r.page, showDialog)) return false;
     const bool range = printer.printRange() == QPrinter::PageRange;
-    PrinterPainter pp{printer, {}, range ? printer.fromPage() : 1, range ? printer.toPage() : 0};
+    PrinterPainter pp{printer, {}, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, false, paperOf(r.page)};
     streamPages(r, [&](const Document& d, const Page& p, std::optional<int> t) { pp.draw(d, p, t); });
     if (pp.started) pp.painter.end();
     return true;
@@ -148,7 +165,8 @@ bool printDocument(Document& doc, bool showDialog) {
     if (!preparePrinter(printer, doc.report().page, showDialog)) return false;
     doc.finish();
     const bool range = printer.printRange() == QPrinter::PageRange;
-    PrinterPainter pp{printer, {}, range ? printer.fromPage() : 1, range ? printer.toPage() : 0};
+    PrinterPainter pp{printer, {}, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, false,
+                      paperOf(doc.report().page)};
     for (int n = 1; n <= doc.pageCount(); ++n) pp.draw(doc, doc.page(n), doc.totalPages());
     if (pp.started) pp.painter.end();
     return true;

@@ -144,7 +144,7 @@ private:
         while (r.nextPending < r.pending.size()) {
             Subreport* s = r.pending[r.nextPending++];
             Report& child = s->report();
-            child.page = r.rep->page;
+            if (s->parentPageSetup) child.page = r.rep->page;
             stack_.push_back(makeRun(&child));
             return true;
         }

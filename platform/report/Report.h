@@ -166,6 +166,9 @@ public:
     ElementKind kind() const override { return ElementKind::Subreport; }
     Report& report() { return *child_; }
     const Report& report() const { return *child_; }
+    // False: the section prints on its own report's page setup (another
+    // paper or orientation) instead of its parent's.
+    bool parentPageSetup = true;
 
 private:
     std::unique_ptr<Report> child_;

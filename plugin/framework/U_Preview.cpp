@@ -224,7 +224,8 @@ void TF_Preview::NumEdit1KeyDown(QObject* sender, int& key, Qt::KeyboardModifier
     case Qt::Key_PageUp:
         if (v->value() == 0) {
             ppViewer1->priorPage();
-            v->setValue(range - visible);
+            // The bottom of the page now shown: pages may differ in height.
+            v->setValue(ppViewer1->verticalRange() - ppViewer1->visibleHeight());
         } else {
             v->setValue(v->value() - 10 * v->singleStep());
         }

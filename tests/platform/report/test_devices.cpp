@@ -137,6 +137,54 @@ TEST_F(Devices, PrinterDialogChoosesTheRangeAndCancelPrintsNothing) {
     }
 }
 
+// A section with a page setup of its own prints on its own paper, in the
+// viewer's pages, in PDF and on the printer alike.
+TEST_F(Devices, ASectionOnPaperOfItsOwn) {
+    MemoryPipeline rows({"N"});
+    for (int i = 0; i < 80; ++i) rows.addRow({db::Value(std::int64_t{i})});
+    Report r;  // portrait
+    r.pipeline = &rows;
+    r.detail.height = 5;
+    r.detail.add<DataText>(0, 0, 20, 4).field = "N";
+    r.summary.height = 5;
+    auto& section = r.summary.add<Subreport>(0, 0, 50, 4);
+    section.parentPageSetup = false;
+    section.report().page.orientation = Orientation::Landscape;
+    section.report().detail.height = 5;
+    section.report().detail.add<Label>(0, 0, 50, 4).text = "Resumo";
+
+    Document doc(r);
+    doc.finish();
+    ASSERT_EQ(doc.pageCount(), 3);
+    EXPECT_EQ(QSizeF(doc.page(2).width, doc.page(2).height), QSizeF(210, 297));
+    EXPECT_EQ(QSizeF(doc.page(3).width, doc.page(3).height), QSizeF(297, 210));
+
+    // The A4 sheet of each page as pdfinfo reads it, "portrait" or "landscape".
+    auto sizes = [](const QString& file) {
+        QStringList out;
+        for (const QString& line : run("pdfinfo", {"-f", "1", "-l", "3", file}).split('\n')) {
+            if (!line.startsWith("Page") || !line.contains("size:")) continue;
+            const QStringList wh = line.section("size:", 1).simplified().split(' ');  // "595 x 842 pts (A4)"
+            if (wh.size() < 5 || wh[4] != "(A4)") out << line;
+            else out << (wh[0].toDouble() < wh[2].toDouble() ? "portrait" : "landscape");
+        }
+        return out;
+    };
+    const QStringList expected{"portrait", "portrait", "landscape"};
+    writePdf(r, path("secao.pdf").toStdString());
+    EXPECT_EQ(sizes(path("secao.pdf")), expected);
+    setPrinterSetupHook([&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(path("secao-impressa.pdf"));
+    });
+    ASSERT_TRUE(printReport(r, false));
+    EXPECT_EQ(sizes(path("secao-impressa.pdf")), expected);
+    section.parentPageSetup = true;
+    Document same(r);
+    same.finish();
+    EXPECT_EQ(QSizeF(same.page(3).width, same.page(3).height), QSizeF(210, 297)) << "by default the parent's paper";
+}
+
 TEST_F(Devices, DocumentsFolderInTheFileName) {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_EQ(expandFileName("($MyDocuments)/Report.pdf"), docs + "/Report.pdf");

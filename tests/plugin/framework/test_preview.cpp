@@ -42,6 +42,26 @@ struct FivePages {
     report::Report r;
 };
 
+// Pages of different heights: two portrait pages of lines, then a summary
+// whose subreport prints on a landscape page of its own.
+struct MixedHeights {
+    MixedHeights() {
+        for (int i = 1; i <= 90; ++i) data.addRow({db::Value(std::int64_t{i})});
+        r.pipeline = &data;
+        r.detail.height = 5;
+        r.detail.add<report::DataText>(0, 0, 20, 4).field = "LINHA";
+        r.summary.height = 5;
+        auto& secao = r.summary.add<report::Subreport>(0, 0, 100, 4);
+        secao.parentPageSetup = false;
+        report::Report& resumo = secao.report();
+        resumo.page.orientation = report::Orientation::Landscape;
+        resumo.detail.height = 5;
+        resumo.detail.add<report::Label>(0, 0, 60, 4).text = "Resumo";
+    }
+    report::MemoryPipeline data{{"LINHA"}};
+    report::Report r;
+};
+
 class Preview : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,7 +76,7 @@ protected:
     // then the person closes it (`then` = Cancel) or, with `then` = None,
     // `body` must have closed it.
     void withPreview(const std::function<void(TF_Preview&)>& body,
-                     vcl::ModalResult then = vcl::ModalResult::Cancel) {
+                     vcl::ModalResult then = vcl::ModalResult::Cancel, report::Report* r = nullptr) {
         script.onForm = [&](vcl::Form& f) {
             auto& p = dynamic_cast<TF_Preview&>(f);
             QApplication::processEvents();
@@ -64,7 +84,7 @@ protected:
             return then;
         };
         auto* form = vcl::application().createForm<TF_Preview>();
-        form->Execute(sample.r);
+        form->Execute(r ? *r : sample.r);
         form->free();
     }
     static void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -117,22 +137,42 @@ TEST_F(Preview, TypedPageAndEnterShowsThatPage) {
 }
 
 TEST_F(Preview, PageDownAtTheBottomTurnsThePageAndPageUpComesBack) {
-    withPreview([&](TF_Preview& p) {
-        zoom(p, "150%");
-        p.ppViewer1->gotoPage(2);
-        ASSERT_GT(bottom(p), 0) << "the page scrolls at 150%";
-        vbar(p)->setValue(bottom(p));
-        key(p.NumEdit1, Qt::Key_PageDown);
-        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 3);
-        EXPECT_EQ(vbar(p)->value(), 0);
-        key(p.NumEdit1, Qt::Key_PageUp);
-        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 2);
-        EXPECT_EQ(vbar(p)->value(), bottom(p));
-        const int step = vbar(p)->singleStep();
-        key(p.NumEdit1, Qt::Key_PageUp);
-        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 2);
-        EXPECT_EQ(vbar(p)->value(), bottom(p) - 10 * step) << "inside the page it scrolls";
-    });
+    // Pages of one height, then a tall portrait page followed by a landscape
+    // one: Page Up must land at the bottom of the page it turns to.
+    MixedHeights mixed;
+    {
+        report::Document doc(mixed.r);
+        doc.finish();
+        ASSERT_EQ(doc.pageCount(), 3);
+        ASSERT_GT(doc.page(2).height, doc.page(3).height) << "a taller page before a shorter one";
+    }
+    struct Case { const char* name; report::Report* report; int from; } cases[] = {
+        {"pages of one height", &sample.r, 2},
+        {"a taller page before", &mixed.r, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        withPreview(
+            [&](TF_Preview& p) {
+                zoom(p, "150%");
+                p.ppViewer1->gotoPage(c.from);
+                ASSERT_GT(bottom(p), 0) << "the page scrolls at 150%";
+                const int fromBottom = bottom(p);
+                vbar(p)->setValue(fromBottom);
+                key(p.NumEdit1, Qt::Key_PageDown);
+                EXPECT_EQ(p.ppViewer1->absolutePageNo(), c.from + 1);
+                EXPECT_EQ(vbar(p)->value(), 0);
+                key(p.NumEdit1, Qt::Key_PageUp);
+                EXPECT_EQ(p.ppViewer1->absolutePageNo(), c.from);
+                EXPECT_EQ(bottom(p), fromBottom);
+                EXPECT_EQ(vbar(p)->value(), fromBottom);
+                const int step = vbar(p)->singleStep();
+                key(p.NumEdit1, Qt::Key_PageUp);
+                EXPECT_EQ(p.ppViewer1->absolutePageNo(), c.from);
+                EXPECT_EQ(vbar(p)->value(), fromBottom - 10 * step) << "inside the page it scrolls";
+            },
+            vcl::ModalResult::Cancel, c.report);
+    }
 }
 
 TEST_F(Preview, HomeEndAndArrows) {
