@@ -43,11 +43,14 @@ QSizeF paperOf(const PageSetup& ps) { return {ps.pageWidth(), ps.pageHeight()}; 
 
 // Lays the report out and hands each page, with the final page count, to
 // `draw`. Pages are never kept: a report that prints the page count is laid
-// out once to count its pages and once more to draw them.
-void streamPages(Report& r, const std::function<void(const Document&, const Page&, std::optional<int>)>& draw) {
+// out once to count its pages and once more to draw them. `layoutFirst` asks
+// for that first pass whatever the report prints, so that a generation that
+// fails does so before the first page is drawn.
+void streamPages(Report& r, const std::function<void(const Document&, const Page&, std::optional<int>)>& draw,
+                 bool layoutFirst = false) {
     std::optional<int> total;
     const db::DateTime now = db::DateTime::now();
-    if (printsPageCount(r)) {
+    if (layoutFirst || printsPageCount(r)) {
         Document counting(r, now);
         counting.setPageSink([](const Page&) {});
         counting.finish();
@@ -129,6 +132,12 @@ bool preparePrinter(QPrinter& printer, const PageSetup& ps, bool showDialog) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+Error falhaNaImpressora(const QPrinter& printer) {
+    const std::string nome = printer.printerName().toStdString();
+    return Error("Falha ao imprimir o relatório" + (nome.empty() ? std::string() : " na impressora " + nome) +
+                 ": a impressão não foi concluída.");
+}
+
 struct PrinterPainter {
     QPrinter& printer;
     QPainter painter;
@@ -141,11 +150,16 @@ struct PrinterPainter {
         if (!started) {
             if (!painter.begin(&printer)) throw Error("Não foi possível iniciar a impressão em " + printer.printerName().toStdString() + ".");
             started = true;
-        } else {
-            printer.newPage();
+        } else if (!printer.newPage()) {
+            throw falhaNaImpressora(printer);
         }
         paper = paperOf(page);
         paintPage(painter, doc, page, {total, false});
+    }
+    // Ending the painter hands the job to the printer; a job it did not take
+    // is a failure, never a report printed.
+    void finish() {
+        if (started && (!painter.end() || printer.printerState() == QPrinter::Error)) throw falhaNaImpressora(printer);
     }
 };
 }  // namespace
@@ -155,20 +169,23 @@ bool printReport(Report& r, bool showDialog) {
     if (!preparePrinter(printer, r.page, showDialog)) return false;
     const bool range = printer.printRange() == QPrinter::PageRange;
     PrinterPainter pp{printer, {}, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, false, paperOf(r.page)};
-    streamPages(r, [&](const Document& d, const Page& p, std::optional<int> t) { pp.draw(d, p, t); });
-    if (pp.started) pp.painter.end();
+    // Laid out once before the printer starts: a page already sent cannot be
+    // called back, so a failing generation must fail before the first one.
+    streamPages(r, [&](const Document& d, const Page& p, std::optional<int> t) { pp.draw(d, p, t); }, true);
+    pp.finish();
     return true;
 }
 
 bool printDocument(Document& doc, bool showDialog) {
+    doc.finish();
+    if (doc.failed()) throw Error("O relatório não foi gerado por completo; nada foi impresso.");
     QPrinter printer(QPrinter::HighResolution);
     if (!preparePrinter(printer, doc.report().page, showDialog)) return false;
-    doc.finish();
     const bool range = printer.printRange() == QPrinter::PageRange;
     PrinterPainter pp{printer, {}, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, false,
                       paperOf(doc.report().page)};
     for (int n = 1; n <= doc.pageCount(); ++n) pp.draw(doc, doc.page(n), doc.totalPages());
-    if (pp.started) pp.painter.end();
+    pp.finish();
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Output devices other than the screen: PDF files and printers. Both draw
-// through paintPage. Reports that print the page count are laid out twice
-// (once to count, once to draw) so that no page has to be kept in memory.
+// through paintPage and keep no page in memory: a PDF of a report that
+// prints the page count is laid out twice (once to count, once to draw), and
+// so is every printed report (once to count and to fail before the printer
+// starts, once to draw).
 #include <functional>
 #include <string>
 
@@ -21,9 +23,12 @@ void writePdf(Report& r, const std::string& path);
 QString expandFileName(const std::string& path);
 
 // Prints on a printer chosen in the print dialog (when `showDialog`), within
-// the page range chosen there. False when the dialog was cancelled.
+// the page range chosen there. False when the dialog was cancelled. The
+// report is laid out once before the printer starts, so a generation that
+// fails prints nothing; a job the printer does not complete is an Error.
 bool printReport(Report& r, bool showDialog);
-// Prints pages of a document already generated (the viewer's).
+// Prints pages of a document already generated (the viewer's), laid out to
+// the end first; a document whose generation failed prints nothing (Error).
 bool printDocument(Document& doc, bool showDialog);
 
 // Every print dialog goes through this hook, so a window framework can show

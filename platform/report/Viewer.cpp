@@ -404,8 +404,18 @@ void Viewer::setPageColor(const QColor& c) {
 }
 
 bool Viewer::print() {
-    if (!doc_) throw Error("O relatório ainda não foi gerado.");
-    doc_->finish();
+    // Printing what was laid out before a failure would pass a truncated
+    // report off as the whole one: a generation that is missing or stopped by
+    // an error is run again, and its error goes to the caller.
+    if (!doc_ || doc_->failed()) printToDevices();
+    try {
+        doc_->finish();
+    } catch (...) {
+        timer_->stop();
+        syncOutline();
+        updateStatus();
+        throw;
+    }
     syncOutline();
     timer_->stop();
     updateStatus();

@@ -82,8 +82,10 @@ public:
     QTreeWidget* outlineView() const { return outline_; }
     QListView* thumbnailView() const { return thumbs_; }
 
-    // Prints the generated pages (the whole report is laid out first). The
-    // print dialog goes through the print dialog hook (Devices.h).
+    // Prints the generated pages (the whole report is laid out first). A
+    // report not generated yet, or whose generation failed, is generated
+    // again first; if that fails the error propagates and nothing is printed.
+    // The print dialog goes through the print dialog hook (Devices.h).
     bool print();
 
     // The error that stopped the generation in the background (after the

@@ -277,7 +277,12 @@ void TF_Preview::AdrockComboBox1Change(QObject*) {
     NumEdit1->setFocus();
 }
 
-void TF_Preview::B_ImprimeClick(QObject*) { ppViewer1->print(); }
+void TF_Preview::B_ImprimeClick(QObject*) {
+    // The viewer generates the report again when it has none or its
+    // generation failed; once printed it holds the whole report.
+    ppViewer1->print();
+    Executed = true;
+}
 void TF_Preview::B_SairClick(QObject*) { closeForm(); }
 void TF_Preview::Imprime1Click(QObject*) { B_Imprime->click(); }
 void TF_Preview::Irparapgina1Click(QObject*) { NumEdit1->setFocus(); }

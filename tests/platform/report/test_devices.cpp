@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -135,6 +137,113 @@ TEST_F(Devices, PrinterDialogChoosesTheRangeAndCancelPrintsNothing) {
             EXPECT_EQ(pdfPages(file), expected) << c.name;
         }
     }
+}
+
+// A printer that does not complete the job when it is handed over (a spooler
+// that refuses it, a job cancelled at the printer). Qt's own engines here
+// never report that, so this engine stands in for such a printer: it takes
+// the pages and fails at the end, or already at a new page.
+class FailingPrinterEngine : public QPaintEngine, public QPrintEngine {
+public:
+    explicit FailingPrinterEngine(bool failAtNewPage) : QPaintEngine(AllFeatures), failAtNewPage_(failAtNewPage) {}
+    bool begin(QPaintDevice*) override {
+        state_ = QPrinter::Active;
+        return true;
+    }
+    bool end() override {
+        state_ = QPrinter::Error;
+        return false;
+    }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override { ++texts; }
+    Type type() const override { return User; }
+
+    void setProperty(PrintEnginePropertyKey, const QVariant&) override {}
+    QVariant property(PrintEnginePropertyKey) const override { return {}; }
+    bool newPage() override {
+        if (!failAtNewPage_) return true;
+        state_ = QPrinter::Error;
+        return false;
+    }
+    bool abort() override { return false; }
+    int metric(QPaintDevice::PaintDeviceMetric m) const override {
+        switch (m) {
+        case QPaintDevice::PdmWidth: return 3508;  // A4 at 300 dpi
+        case QPaintDevice::PdmHeight: return 2480;
+        case QPaintDevice::PdmWidthMM: return 297;
+        case QPaintDevice::PdmHeightMM: return 210;
+        case QPaintDevice::PdmNumColors: return 1 << 24;
+        case QPaintDevice::PdmDepth: return 32;
+        case QPaintDevice::PdmDevicePixelRatio: return 1;
+        case QPaintDevice::PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 300;  // the resolutions
+        }
+    }
+    QPrinter::PrinterState printerState() const override { return state_; }
+
+    int texts = 0;
+
+private:
+    bool failAtNewPage_;
+    QPrinter::PrinterState state_ = QPrinter::Idle;
+};
+
+// QPrinter lets only its subclasses change its engines.
+struct PrinterEngines : QPrinter {
+    using QPrinter::setEngines;
+};
+void useEngine(QPrinter& printer, FailingPrinterEngine& engine) {
+    void (QPrinter::*setEngines)(QPrintEngine*, QPaintEngine*) = &PrinterEngines::setEngines;
+    (printer.*setEngines)(&engine, &engine);
+}
+
+TEST_F(Devices, AJobThePrinterDoesNotCompleteIsAnError) {
+    auto s = sample::makeSample(60.0);  // several pages
+    for (bool atNewPage : {false, true}) {
+        FailingPrinterEngine engine(atNewPage);
+        setPrinterSetupHook([&](QPrinter& p) { useEngine(p, engine); });
+        try {
+            printReport(*s->report, false);
+            ADD_FAILURE() << "a job the printer did not complete was taken for printed (" << atNewPage << ")";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Falha ao imprimir o relatório", 0), 0u) << e.what();
+        }
+        EXPECT_GT(engine.texts, 0) << "the pages went to the printer";
+        Document doc(*s->report);
+        doc.finish();
+        FailingPrinterEngine again(atNewPage);
+        setPrinterSetupHook([&](QPrinter& p) { useEngine(p, again); });
+        EXPECT_THROW(printDocument(doc, false), Error) << atNewPage;
+    }
+}
+
+TEST_F(Devices, AGenerationThatFailsPrintsNothing) {
+    // Rows that fail on page 4 of a report that does not print the page count
+    // (so nothing has to lay it out before drawing).
+    MemoryPipeline rows({"N"});
+    for (int i = 0; i < 300; ++i) rows.addRow({db::Value(std::int64_t{i})});
+    sample::FailingPipeline failing(std::move(rows), 200);
+    auto r = std::make_unique<Report>();
+    r->pipeline = &failing;
+    r->detail.height = 5;
+    r->detail.add<DataText>(0, 0, 20, 4).field = "N";
+    ASSERT_FALSE(printsPageCount(*r));
+    const QString file = path("truncado.pdf");
+    setPrinterSetupHook([&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+    });
+    EXPECT_THROW(printReport(*r, false), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(file)) << "no page printed of a report that failed on page 4";
+
+    Document doc(*r);
+    EXPECT_THROW(doc.finish(), std::runtime_error);
+    ASSERT_GT(doc.pageCount(), 1);
+    EXPECT_THROW(printDocument(doc, false), Error) << "the pages laid out before the failure";
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 // A section with a page setup of its own prints on its own paper, in the

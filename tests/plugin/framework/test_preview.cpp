@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPrinter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,16 @@
 namespace {
 
 using talmo::TF_Preview;
+
+// Pages of a PDF file, as pdfinfo reads them; -1 when it cannot.
+int pdfPages(const QString& file) {
+    QProcess p;
+    p.start("pdfinfo", {file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return -1;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
 
 // Five pages of forty numbered lines.
 struct FivePages {
@@ -300,6 +311,60 @@ TEST_F(Preview, FailureAfterTheFirstPageReachesTheErrorHandling) {
         EXPECT_TRUE(p.isVisible());
         p.SpeedButton6->click();
         EXPECT_EQ(p.ppViewer1->absolutePageNo(), 2);
+    });
+}
+
+// "&Imprime" never prints a report whose generation failed: it generates the
+// report again and prints it whole, or the failure reaches the error handling
+// and nothing is printed.
+TEST_F(Preview, PrintAfterAFailedGenerationGeneratesAgainOrPrintsNothing) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("impresso.pdf");
+    report::setPrinterSetupHook([&](QPrinter& pr) {
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(file);
+    });
+    script.onPrint = [](QPrinter&, const vcl::PrintRequest&) { return true; };
+
+    // The first generation fails, the one that printing starts works.
+    int attempts = 0;
+    sample.r.beforePrint = [&](report::Report&) {
+        if (++attempts == 1) throw std::runtime_error("ORA-00942: a tabela ou view não existe");
+    };
+    withPreview([&](TF_Preview& p) {
+        ASSERT_FALSE(p.executed());
+        key(p.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(errors, std::vector<std::string>{"ORA-00942: a tabela ou view não existe"});
+        EXPECT_EQ(script.printDialogs, 1);
+        EXPECT_EQ(pdfPages(file), 5);
+        EXPECT_TRUE(p.executed());
+        EXPECT_EQ(p.ppViewer1->absolutePageNo(), 1);
+        p.AdrockComboBox1->setFocus();
+        p.NumEdit1->setFocus();
+        EXPECT_EQ(attempts, 2) << "printing generated it; the focus does not again";
+    });
+
+    // The rows fail after the first page, every time.
+    QFile::remove(file);
+    errors.clear();
+    script.printDialogs = 0;
+    sample.r.beforePrint = nullptr;
+    struct Failing : report::MemoryPipeline {
+        explicit Failing(MemoryPipeline&& rows) : MemoryPipeline(std::move(rows)) {}
+        void next() override {
+            MemoryPipeline::next();
+            if (position() >= 100) throw std::runtime_error("ORA-01013: operação cancelada");
+        }
+    } failing(std::move(sample.data));
+    sample.r.pipeline = &failing;
+    withPreview([&](TF_Preview& p) {
+        while (p.ppViewer1->generating()) QApplication::processEvents();
+        ASSERT_EQ(errors.size(), 1u);
+        key(p.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(errors, std::vector<std::string>(2, "ORA-01013: operação cancelada"));
+        EXPECT_EQ(script.printDialogs, 0) << "no printer is chosen for a report that cannot be generated";
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_TRUE(p.isVisible());
     });
 }
 
