@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "vcl/Application.h"
+#include "vcl/Controls.h"
 #include "vcl/Form.h"
 #include "vcl/Menu.h"
 
@@ -12,7 +13,11 @@ std::string Control::name() const { return self_->objectName().toStdString(); }
 
 void Control::setName(const std::string& name) { self_->setObjectName(QString::fromStdString(name)); }
 
-void Control::setBounds(int x, int y, int width, int height) { self_->setGeometry(x, y, width, height); }
+void Control::setBounds(int x, int y, int width, int height) {
+    self_->setGeometry(x, y, width, height);
+    // On a toolbar the x is a place in the order; the bar decides the rest.
+    if (auto* bar = dynamic_cast<ToolBar*>(self_->parentWidget())) bar->place(self_, x);
+}
 
 void Control::setAlign(Align align) {
     align_ = align;

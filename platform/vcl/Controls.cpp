@@ -1,5 +1,9 @@
 #include "vcl/Controls.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QChildEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -131,6 +135,14 @@ void SpeedButton::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- ToolBar --
 
+namespace {
+// The x a toolbar child was given: its place in the order, whatever x the
+// bar has moved it to since.
+const char* const kToolBarOrder = "vcl_toolBarOrder";
+// Hidden by code, as opposed to not shown yet because its window is not.
+bool hiddenByCode(const QWidget* w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
+}  // namespace
+
 ToolBar::ToolBar(QWidget* parent, const std::string& name) : Widget(parent, name) {
     setFocusPolicy(Qt::NoFocus);
     setFrameStyle(QFrame::NoFrame);
@@ -141,7 +153,51 @@ QFrame* ToolBar::addDivider(const std::string& name, int x, int width) {
     f->setObjectName(q(name));
     f->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     f->setGeometry(x, 0, width, buttonHeight);
+    place(f, x);
     return f;
+}
+
+void ToolBar::place(QWidget* child, int x) {
+    child->setProperty(kToolBarOrder, x);
+    arrange();
+}
+
+void ToolBar::childEvent(QChildEvent* e) {
+    Widget::childEvent(e);
+    if (e->added() && e->child()->isWidgetType()) e->child()->installEventFilter(this);
+    if (e->removed()) arrange();
+}
+
+bool ToolBar::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::Resize: arrange(); break;
+    default: break;
+    }
+    return Widget::eventFilter(watched, e);
+}
+
+void ToolBar::arrange() {
+    if (arranging_) return;
+    arranging_ = true;
+    std::vector<QWidget*> items;
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow()) continue;
+        if (!w->property(kToolBarOrder).isValid()) w->setProperty(kToolBarOrder, w->x());
+        items.push_back(w);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const QWidget* a, const QWidget* b) {
+        return a->property(kToolBarOrder).toInt() < b->property(kToolBarOrder).toInt();
+    });
+    int x = 0;
+    for (QWidget* w : items) {
+        if (hiddenByCode(w)) continue;
+        if (w->x() != x) w->move(x, w->y());
+        x += w->width();
+    }
+    arranging_ = false;
 }
 
 // ---------------------------------------------------------- Edit and Memo --

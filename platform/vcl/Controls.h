@@ -68,14 +68,26 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-// A strip of buttons placed left to right (x positions as given) with
-// dividers between groups.
+// A strip of buttons with dividers between groups, laid out as a toolbar
+// does: its visible children stand left to right in the order of the x they
+// were given (setBounds, addDivider), each right after the one before, so a
+// hidden button keeps no place and one shown later takes its place again.
 class ToolBar : public Widget<QFrame> {
 public:
     explicit ToolBar(QWidget* parent, const std::string& name = {});
     int buttonWidth = 70, buttonHeight = 26;
     // A divider of the given width at x.
     QFrame* addDivider(const std::string& name, int x, int width = 8);
+    // Gives a child its place in the order (Control::setBounds calls it).
+    void place(QWidget* child, int x);
+
+protected:
+    void childEvent(QChildEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void arrange();
+    bool arranging_ = false;
 };
 
 class Edit : public Widget<QLineEdit> {

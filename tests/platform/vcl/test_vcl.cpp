@@ -566,6 +566,45 @@ TEST(RealSeam, MessageBoxesShowTheLanguageComponentsTexts) {
 
 namespace {
 
+// Visible toolbar buttons close up in the order of the x they were given; a
+// hidden one keeps no place, and takes it again when shown.
+TEST_F(Vcl, ToolBarButtonsCloseUpInTheirOrder) {
+    auto* bar = new vcl::ToolBar(form.get(), "ToolBar1");
+    bar->setBounds(0, 120, 300, 30);
+    auto button = [&](const char* name, int x) {
+        auto* b = new vcl::SpeedButton(bar, name, name);
+        b->setBounds(x, 0, 65, 26);
+        return b;
+    };
+    // Declared out of order, as a window definition may.
+    auto* sair = button("B_Sair", 260);
+    auto* imprime = button("B_Imprime", 65);
+    auto* visualiza = button("B_Visualiza", 0);
+    auto* envia = button("B_Envia", 195);
+    envia->hide();
+    auto* exportar = button("B_Exportar", 130);
+    exportar->setVisible(false);
+    QFrame* divisor = bar->addDivider("ToolButton1", 325, 8);
+    auto positions = [&] {
+        std::vector<std::pair<std::string, int>> out;
+        for (QWidget* w : std::initializer_list<QWidget*>{visualiza, imprime, exportar, envia, sair, divisor})
+            if (!w->isHidden()) out.emplace_back(w->objectName().toStdString(), w->x());
+        return out;
+    };
+    using P = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(positions(), (P{{"B_Visualiza", 0}, {"B_Imprime", 65}, {"B_Sair", 130}, {"ToolButton1", 195}}));
+    exportar->show();
+    EXPECT_EQ(positions(),
+              (P{{"B_Visualiza", 0}, {"B_Imprime", 65}, {"B_Exportar", 130}, {"B_Sair", 195}, {"ToolButton1", 260}}));
+    visualiza->hide();
+    EXPECT_EQ(positions(), (P{{"B_Imprime", 0}, {"B_Exportar", 65}, {"B_Sair", 130}, {"ToolButton1", 195}}));
+    envia->show();
+    visualiza->show();
+    EXPECT_EQ(positions(), (P{{"B_Visualiza", 0}, {"B_Imprime", 65}, {"B_Exportar", 130}, {"B_Envia", 195},
+                              {"B_Sair", 260}, {"ToolButton1", 325}}))
+        << "all shown: the positions as designed";
+}
+
 TEST_F(Vcl, RightClickOffersTheMenuAndFileDialogsAreAnsweredByTheScript) {
     auto* menu = new vcl::PopupMenu(form.get(), "PopupMenu3");
     int closes = 0;

@@ -73,8 +73,15 @@ TEST_F(PrintForm, VisibleButtonsInOrder) {
     EXPECT_TRUE(form->B_Sair->isVisible());
     EXPECT_FALSE(form->B_Envia->isVisible());
     EXPECT_FALSE(form->B_Exportar->isVisible());
-    EXPECT_LT(form->B_Visualiza->x(), form->B_Imprime->x());
-    EXPECT_LT(form->B_Imprime->x(), form->B_Sair->x());
+    // Side by side, without the place of the hidden ones between them.
+    EXPECT_EQ(form->B_Visualiza->x(), 0);
+    EXPECT_EQ(form->B_Imprime->x(), 65);
+    EXPECT_EQ(form->B_Sair->x(), 130);
+    EXPECT_EQ(form->ToolButton1->x(), 195);
+    // A derived window that shows "E&xportar" gets it between "&Imprime" and "&Sair".
+    form->B_Exportar->show();
+    EXPECT_EQ(form->B_Exportar->x(), 130);
+    EXPECT_EQ(form->B_Sair->x(), 195);
 }
 
 TEST_F(PrintForm, RejectedExitCheckWarnsAndThePreviewStartsAllTheSame) {
