@@ -110,7 +110,11 @@ std::unique_ptr<db::Database> TDataModule_Library::CreateAndPrepareDatabase(cons
     d->sharedHandle = true;
     d->loginPrompt = false;
     d->setParams(Database1.params());
-    d->afterConnect = [this](db::Database& sender) { LocalAfterConnect(sender); };
+    d->afterConnect = [this, vivo = std::weak_ptr<const bool>(vivo_)](db::Database& sender) {
+        if (vivo.expired())
+            throw db::Error("A biblioteca de relatórios já foi finalizada; esta conexão não pode mais ser preparada.");
+        LocalAfterConnect(sender);
+    };
     return d;
 }
 

@@ -41,6 +41,9 @@ public:
 private:
     void prepararSessao(db::Database& sender, const std::string& databaseName, const char* empresaParam);
     std::string rolePassword_;
+    // Lives as long as the module: the handlers it gives to other databases
+    // check it, so a database kept past the module never calls into it.
+    std::shared_ptr<const bool> vivo_ = std::make_shared<const bool>(true);
 };
 
 // The stored parameter list of Database1 (secrets from the settings file).

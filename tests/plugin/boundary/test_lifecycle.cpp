@@ -256,6 +256,24 @@ TEST_F(Lifecycle, ErrorsReachTheErrorWindowFromDBSyncToLibExit) {
     EXPECT_EQ(script.formsShown.size(), 1u);
 }
 
+// A database made by CreateAndPrepareDatabase and kept past LibExit must not
+// call into the freed module when it connects: it fails with a message.
+TEST_F(Lifecycle, APreparedDatabaseOutlivingTheModuleFailsToConnectCleanly) {
+    talmo::garantirCarregada();
+    std::unique_ptr<db::Database> outra = dm().CreateAndPrepareDatabase("OUTRA_BASE");
+    outra->open();
+    EXPECT_TRUE(outra->connected()) << "prepared while the module lives";
+    outra->close();
+    talmo::LiberarBiblioteca();
+    try {
+        outra->open();
+        ADD_FAILURE() << "the after-connect handler ran after its module was freed";
+    } catch (const db::Error& e) {
+        EXPECT_STREQ(e.what(), "A biblioteca de relatórios já foi finalizada; esta conexão não pode mais ser preparada.");
+    }
+    outra->close();
+}
+
 TEST_F(Lifecycle, DataModuleConnectsByItselfWithoutDBSync) {
     talmo::garantirCarregada();
     EXPECT_FALSE(dm().cxLocalizer.ativo()) << "no translation file beside the program";
