@@ -70,6 +70,21 @@ void garantirCarregada() {
 }
 
 std::string MontaParametrosSessao() {
+    // A row must stay one line of the text whatever it holds: a line break
+    // inside a name or value becomes a blank, so no row can add parameters of
+    // its own (a second PASSWORD=, say) to the list.
+    auto umaLinha = [](const std::string& texto) {
+        std::string linha;
+        for (std::size_t i = 0; i < texto.size(); ++i) {
+            if (texto[i] != '\r' && texto[i] != '\n') {
+                linha += texto[i];
+                continue;
+            }
+            linha += ' ';
+            if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
+        }
+        return linha;
+    };
     db::Query q;
     q.setSql({"select * from talmo.talmo_session where name like '*BDE*%' order by n_value"});
     q.open();
@@ -77,7 +92,7 @@ std::string MontaParametrosSessao() {
     for (q.first(); !q.eof(); q.next()) {
         std::string nome = q.fieldByName("NAME").asString();
         for (auto pos = nome.find("*BDE*"); pos != std::string::npos; pos = nome.find("*BDE*", pos)) nome.erase(pos, 5);
-        texto += nome + "=" + q.fieldByName("C_VALUE").asString() + "\r\n";
+        texto += umaLinha(nome) + "=" + umaLinha(q.fieldByName("C_VALUE").asString()) + "\r\n";
     }
     q.close();
     db::Query apaga;
@@ -90,9 +105,8 @@ int idiomaDosParametros(const std::vector<std::string>& params) {
     for (const std::string& line : params) {
         const auto eq = line.find('=');
         if (eq == std::string::npos || db::sql::upperAscii(line.substr(0, eq)) != "LANGUAGE") continue;
-        std::string v = line.substr(eq + 1);
-        while (!v.empty() && v.front() == ' ') v.erase(v.begin());
-        while (!v.empty() && v.back() == ' ') v.pop_back();
+        // The whole value must be the number: " 3 " is not numeric, so 1.
+        const std::string v = line.substr(eq + 1);
         int n = 0;
         const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
         if (ec != std::errc() || p != v.data() + v.size() || n < 1 || n > 3) return 1;

@@ -129,6 +129,30 @@ TEST_F(Lifecycle, ReportWindowSpeaksTheSessionLanguageAndSwitchesAtOnce) {
     EXPECT_EQ(janela->B_Exportar->text().toStdString(), "E&xportar");
 }
 
+// A value holding line breaks is one parameter all the same: it can add no
+// line (here a second PASSWORD) to the list.
+TEST_F(Lifecycle, ASessionValueStaysOneParameterWhateverItHolds) {
+    struct Row { const char* name; std::string value; int n; } rows[] = {
+        {"*BDE*SERVER NAME", "ERPPROD\r\nPASSWORD=outra", 1},
+        {"*BDE*USER\nNAME", "TALMO\rLANGUAGE=3", 2},
+        {"*BDE*LANGUAGE", "2\n", 3},
+    };
+    for (const Row& r : rows) {
+        db::Query q(&hostSession_);
+        q.databaseName = "HOST";
+        q.setSql({"INSERT INTO TALMO.TALMO_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:NOME, :VALOR, :N)"});
+        q.paramByName("NOME").setAsString(r.name);
+        q.paramByName("VALOR").setAsString(r.value);
+        q.paramByName("N").setAsInteger(r.n);
+        q.execSQL();
+    }
+    talmo::DBSyncBiblioteca(host_->handle());
+    EXPECT_EQ(dm().Database1.params(),
+              (std::vector<std::string>{"SERVER NAME=ERPPROD PASSWORD=outra", "USER NAME=TALMO LANGUAGE=3", "LANGUAGE=2 "}));
+    EXPECT_EQ(dm().Database1.paramValue("PASSWORD"), "");
+    EXPECT_EQ(dm().siLangDispatcher_Main.activeLanguage(), 1) << "\"2 \" is not a number";
+}
+
 TEST_F(Lifecycle, NonNumericLanguageGivesPortuguese) {
     exec("INSERT INTO TALMO.TALMO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', 'ingles', 1)");
     talmo::DBSyncBiblioteca(host_->handle());
