@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
 #include <QScreen>
@@ -14,9 +15,22 @@
 #include "HostWindow.h"
 #include "PluginLoader.h"
 
+namespace {
+
+// Whether a window system can be reached. Without one Qt ends the process
+// with its platform-plugin failure; the host says so in one line instead.
+bool displayAvailable(int argc, char** argv) {
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0) platform = QString::fromLocal8Bit(argv[i + 1]);
+    // offscreen, vnc, minimal... need no display of their own.
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("erp-host");
     QCommandLineParser cli;
     cli.setApplicationDescription("ERP main program stand-in that hosts the receivables report plug-in.");
     cli.addHelpOption();
@@ -29,6 +43,27 @@ int main(int argc, char** argv) {
     QCommandLineOption openOpt("open", "Open the report at start: modal or modeless.", "mode");
     QCommandLineOption shotOpt("screenshot", "Save a picture of the host window (and of the report window when --open is given) as FILE and FILE-report.png, then quit.", "file");
     cli.addOptions({dbOpt, langOpt, companyOpt, titlesOpt, pluginOpt, openOpt, shotOpt});
+
+    // The options are read before any window system starts: --help needs none,
+    // and a machine without a display is told so plainly.
+    {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName("erp-host");
+        const bool parsed = cli.parse(QCoreApplication::arguments());
+        if (cli.isSet("help")) cli.showHelp(0);
+        if (!displayAvailable(argc, argv)) {
+            if (!parsed) {
+                std::fprintf(stderr, "erp-host: %s\n", qPrintable(cli.errorText()));
+                return 2;
+            }
+            std::fprintf(stderr,
+                         "erp-host: no display to open windows on (DISPLAY is not set); run it in a desktop session, "
+                         "under xvfb-run, or with QT_QPA_PLATFORM=offscreen\n");
+            return 1;
+        }
+    }
+    QApplication app(argc, argv);  // takes its own options (-platform, -style...) out of the arguments
+    QApplication::setApplicationName("erp-host");
     cli.process(app);
 
     host::HostOptions opts;
