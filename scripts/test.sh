@@ -10,9 +10,10 @@ echo "== build and test"
 "$here/scripts/build.sh" "$here/build-test" -DERP_WERROR=ON -DERP_BENCH=ON
 ctest --test-dir "$here/build-test" --output-on-failure -j "$jobs" | tee "$here/build-test/ctest-summary.log"
 
-echo "== sanitizers (address, undefined)"
+echo "== sanitizers (address with leak detection, undefined)"
 "$here/scripts/build.sh" "$here/build-asan" -DERP_WERROR=ON -DERP_BENCH=OFF -DERP_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs"
 
 echo "== fuzz (brief)"

@@ -102,16 +102,24 @@ namespace {
 int qtArgc = 1;
 char qtArg0[] = "erp";
 char* qtArgv[] = {qtArg0, nullptr};
+// The library's application object; destroy() frees it with what it owns.
+Application* theApplication = nullptr;
 }  // namespace
 
 Application& Application::instance() {
-    static Application* app = nullptr;
-    if (!app) {
+    if (!theApplication) {
         if (!QCoreApplication::instance()) new QApplication(qtArgc, qtArgv);
-        // Left to the process's end: Qt tears the widgets down itself.
-        app = new Application();
+        theApplication = new Application();
     }
-    return *app;
+    return *theApplication;
+}
+
+bool Application::exists() { return theApplication != nullptr; }
+
+void Application::destroy() {
+    if (!theApplication) return;
+    theApplication->freeForms();  // their OnDestroy still finds the application
+    delete std::exchange(theApplication, nullptr);
 }
 
 Application::Application() {

@@ -92,6 +92,12 @@ public:
     // The application object of the library. Creates the QApplication when
     // the process has none yet.
     static Application& instance();
+    // Whether instance() has made it (and destroy() not freed it since).
+    static bool exists();
+    // Frees the application object with every form and window it still owns,
+    // as a library does when it is unloaded; a later instance() makes a new
+    // one. The QApplication stays: it may be the host's.
+    static void destroy();
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

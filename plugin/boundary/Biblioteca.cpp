@@ -198,10 +198,13 @@ void LiberarBiblioteca() {
 void DescarregarBiblioteca() {
     Biblioteca& b = biblioteca();
     if (b.estado == EstadoBiblioteca::Descarregada) return;
-    // Never create an application object while the process is shutting down.
-    if (QApplication::instance()) {
+    // Never create an application object while the process is shutting down;
+    // the library's own goes with whatever it still owns (its hidden window
+    // above all), or every unload would leave them behind.
+    if (QApplication::instance() && vcl::Application::exists()) {
         vcl::application().freeForms();
         if (b.DataModule_Library) vcl::application().messageTexts().setDispatcher(nullptr);
+        vcl::Application::destroy();
     }
     b.F_PesquisaGlobal = nullptr;
     b.F_PesquisaGlobal2 = nullptr;
