@@ -298,12 +298,12 @@ TEST_F(Erro, MessagesOfTheLibrarysOwnLayersArePortuguese) {
         {"an invalid connection handle", [] { db::Database d; d.adoptHandle(reinterpret_cast<db::Handle*>(0x10)); },
          "Identificador de conexão com o banco de dados inválido."},
         {"a text that is no date", [] { db::Value("31/02/2026").asDateTime(); }, "'31/02/2026' não é uma data válida."},
-        {"printing from the viewer before generating",
+        {"printing from a viewer without a report",
          [] {
              report::Viewer v;
              v.print();
          },
-         "O relatório ainda não foi gerado."},
+         "O visualizador não tem relatório."},
         {"a report field the data lacks",
          [] {
              report::MemoryPipeline linhas({"N"});

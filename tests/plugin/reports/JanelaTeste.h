@@ -128,7 +128,9 @@ public:
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(QString::fromStdString(pdf.caminho.string()));
         });
+        script.onPrint = [](QPrinter&, const vcl::PrintRequest&) { return true; };
         clica(janela->B_Imprime);
+        script.onPrint = nullptr;
         report::setPrinterSetupHook({});
         if (copia) std::filesystem::copy_file(pdf.caminho, copia, std::filesystem::copy_options::overwrite_existing);
         return std::filesystem::exists(pdf.caminho) ? lePdf(pdf.caminho.string()) : std::vector<PaginaPdf>{};
