@@ -126,6 +126,7 @@ int stage(const std::string& which, const std::string& path) {
                 p.setOutputFormat(QPrinter::PdfFormat);
                 p.setOutputFileName(QString::fromStdString(pdf));
             });
+            script.onPrint = [](QPrinter&, const vcl::PrintRequest&) { return true; };  // the print dialog accepted
             t0 = Clock::now();
             QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
             secs = seconds(t0);
