@@ -52,12 +52,17 @@ void streamPages(Report& r, const std::function<void(const Document&, const Page
     const db::DateTime now = db::DateTime::now();
     if (layoutFirst || printsPageCount(r)) {
         Document counting(r, now);
-        counting.setPageSink([](const Page&) {});
+        counting.setPageSink([&](const Page& p) {
+            if (r.onOutputPage) r.onOutputPage(p.number, std::nullopt);
+        });
         counting.finish();
         total = counting.pageCount();
     }
     Document doc(r, now);
-    doc.setPageSink([&](const Page& p) { draw(doc, p, total); });
+    doc.setPageSink([&](const Page& p) {
+        draw(doc, p, total);
+        if (r.onOutputPage) r.onOutputPage(p.number, total);
+    });
     doc.finish();
 }
 

@@ -249,6 +249,11 @@ public:
     // for the user's documents folder.
     std::string textFileName = "($MyDocuments)/Report.pdf";
     bool showPrintDialog = true;    // printer only
+    // Called after each page that a PDF file or printer output has laid out,
+    // with the page count once it is known (a report that prints the count
+    // is laid out twice: the counting pass reports without it). It may throw
+    // to stop the output; a PDF file is then not written.
+    std::function<void(int page, std::optional<int> pages)> onOutputPage;
     // Runs the report into its device. Screen needs a preview hook (setScreenHook).
     void print();
     static void setScreenHook(std::function<void(Report&)> hook);

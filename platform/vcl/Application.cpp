@@ -208,15 +208,22 @@ void Application::setCursor(Cursor c) {
 
 ModalResult messageDlg(const std::string& text, MsgType type, Buttons buttons) {
     const lang::Component& t = application().messageTexts();
+    std::string caption;
+    switch (type) {
+    case MsgType::Warning: caption = t.text("Warning"); break;
+    case MsgType::Error: caption = t.text("Error"); break;
+    case MsgType::Information: caption = t.text("Information"); break;
+    case MsgType::Confirmation: caption = t.text("Confirm"); break;
+    }
+    return messageBox(text, caption, type, buttons);
+}
+
+ModalResult messageBox(const std::string& text, const std::string& caption, MsgType type, Buttons buttons) {
+    const lang::Component& t = application().messageTexts();
     MessageRequest r;
     r.type = type;
     r.text = text;
-    switch (type) {
-    case MsgType::Warning: r.caption = t.text("Warning"); break;
-    case MsgType::Error: r.caption = t.text("Error"); break;
-    case MsgType::Information: r.caption = t.text("Information"); break;
-    case MsgType::Confirmation: r.caption = t.text("Confirm"); break;
-    }
+    r.caption = caption;
     auto add = [&](ModalResult m, const char* key) { r.buttons.emplace_back(m, t.text(key)); };
     switch (buttons) {
     case Buttons::Ok: add(ModalResult::Ok, "OK"); break;
@@ -239,6 +246,15 @@ std::optional<std::string> openFileDialog(FileRequest request) {
 std::optional<std::string> saveFileDialog(FileRequest request) {
     request.save = true;
     return application().seam().file(request);
+}
+
+bool SaveDialog::execute() {
+    FileRequest request = options;
+    if (!fileName.empty()) request.fileName = fileName;
+    auto chosen = saveFileDialog(request);
+    if (!chosen) return false;
+    fileName = *chosen;
+    return true;
 }
 
 bool printerSetupDialog(QPrinter& printer, const PrintRequest& request) {

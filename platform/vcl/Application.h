@@ -162,6 +162,9 @@ void dispatch(F&& f) noexcept {
 
 // The message dialog; returns the button chosen.
 ModalResult messageDlg(const std::string& text, MsgType type, Buttons buttons = Buttons::Ok);
+// The same with a title of the caller's instead of the type's.
+ModalResult messageBox(const std::string& text, const std::string& caption, MsgType type,
+                       Buttons buttons = Buttons::Ok);
 void showMessage(const std::string& text);  // information, OK
 
 std::optional<std::string> openFileDialog(FileRequest request);
@@ -173,6 +176,15 @@ class PrintDialog {
 public:
     PrintRequest options;
     bool execute(QPrinter& printer) { return printerSetupDialog(printer, options); }
+};
+
+// The save dialog as a component of a form: its options (defaultExt,
+// filter, ...); the file chosen last is proposed the next time.
+class SaveDialog {
+public:
+    FileRequest options;
+    std::string fileName;
+    bool execute();
 };
 
 void beep();

@@ -1,14 +1,21 @@
 #include "plugin/framework/C_Print_Form5.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QStyle>
 #include <QTextEdit>
 
 #include "plugin/framework/C_Global_Form5.h"
+#include "plugin/framework/Exportacao.h"
 #include "plugin/framework/U_Preview.h"
+#include "plugin/framework/U_RelatorioExportar.h"
+#include "office/SpreadsheetApplication.h"
+#include "report/Devices.h"
+#include "db/Format.h"
 #include "vcl/DBGrid.h"
+#include "vcl/Progress.h"
 
 namespace talmo {
 
@@ -146,6 +153,145 @@ void TF_Print_Form5::Preview(QObject*, report::Report& Report) {
         throw;
     }
     preview->free();
+}
+
+// ------------------------------------------------------ report data export --
+
+namespace {
+
+const char* const kSobrescrever = "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?";
+const char* const kSucesso = "Relatório exportado com sucesso";
+const char* const kConcluida = "Exportação concluída! \r\nDeseja visualizar a planilha?";
+const char* const kTituloConcluida = ".:: Processo Concluído ::.";
+const char* const kFalhaPlanilha =
+    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.";
+const char* const kSemPrograma =
+    "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes softwares estão instalado!";
+const char* const kTituloAdvertencia = ".:: Advertência ::.";
+const char* const kProgresso = "Exportação";
+
+std::string contagem(long long n) { return db::formatFloat("#,0", static_cast<double>(n)); }
+
+// An export's progress as the person sees it: the count in the window's
+// text, "Cancelar" ending the export with the silent abort. The text changes
+// now and then only: setting a label for every record would cost more than
+// the record.
+ProgressoExportacao acompanha(vcl::Progress& progresso, const std::string& texto) {
+    progresso.setText(texto);
+    return [&progresso, texto](long long feitos, long long total) {
+        if (feitos == 1 || feitos % 256 == 0 || feitos == total)
+            progresso.setText(texto + ": " + contagem(feitos) + " de " + contagem(total));
+        if (!progresso.step()) vcl::abortSilently();
+    };
+}
+
+// Whether the person lets an existing file be replaced (asked only when
+// there is one).
+bool podeGravar(const QString& arquivo) {
+    if (!QFileInfo::exists(arquivo)) return true;
+    return vcl::messageDlg(kSobrescrever, vcl::MsgType::Warning, vcl::Buttons::YesNo) == vcl::ModalResult::Yes;
+}
+
+}  // namespace
+
+void TF_Print_Form5::exportar_relatorio(db::Query& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas) {
+    auto* dialogo = vcl::application().createForm<TF_RelatorioExportar>();
+    dialogo->Q_Registro = &Q_Registro;
+    dialogo->ppRelatorio = &ppRelatorio;
+    dialogo->NumeroTotalColunas = NumeroTotalColunas;
+    try {
+        dialogo->showModal();
+    } catch (...) {
+        dialogo->release();
+        throw;
+    }
+    dialogo->release();
+}
+
+void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const std::string& caminho) {
+    exportaPlanilha(Q_Registro, caminho, nullptr);
+}
+
+void TF_Print_Form5::exportar_excel_filtro_fields(db::Query& Q_Registro, const std::string& pFields,
+                                                  const std::string& caminho) {
+    exportaPlanilha(Q_Registro, caminho, &pFields);
+}
+
+void TF_Print_Form5::exportaPlanilha(db::Query& Q_Registro, const std::string& caminho, const std::string* campos) {
+    try {
+        vcl::Progress progresso(kProgresso, AtrasoProgresso);
+        gravaPlanilha(XLS, Q_Registro, caminho, campos, acompanha(progresso, "Exportando para a planilha"));
+    } catch (const vcl::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The cause follows the message: "is an office program installed?"
+        // alone leaves a person with a full disk or a read-only folder no
+        // way to put it right.
+        vcl::messageDlg(std::string(kFalhaPlanilha) + "\r\n" + e.what(), vcl::MsgType::Information);
+        return;
+    }
+    if (vcl::messageBox(kConcluida, kTituloConcluida, vcl::MsgType::Confirmation, vcl::Buttons::YesNo) ==
+        vcl::ModalResult::Yes)
+        abrir_planilha(XLS.fileName());
+}
+
+void TF_Print_Form5::exportar_excel(db::Query& Q_Registro, const std::string& caminho, int NumeroTotalColunas) {
+    if (!podeGravar(QString::fromStdString(caminho))) return;
+    office::SpreadsheetApplication excel;
+    office::Worksheet& planilha = excel.addWorkbook(office::xlWBATWorksheet).worksheet(1);
+    {
+        vcl::CursorGuard cursor(vcl::Cursor::HourGlass);
+        vcl::Progress progresso(kProgresso, AtrasoProgresso);
+        preenchePlanilhaAutomacao(planilha, Q_Registro, NumeroTotalColunas,
+                                  acompanha(progresso, "Exportando para a planilha"));
+    }
+    excel.workbook(1).saveAs(caminho);
+    excel.quit();
+    vcl::showMessage(kSucesso);
+}
+
+void TF_Print_Form5::exportar_csv_filtro_fields(db::Query& DataSet, const std::string& caminho,
+                                                const std::string& pJsonArrayStr) {
+    vcl::Progress progresso(kProgresso, AtrasoProgresso);
+    gravaCsv(DataSet, caminho, pJsonArrayStr, acompanha(progresso, "Exportando para o arquivo CSV"));
+}
+
+void TF_Print_Form5::exportar_pdf(report::Report& ppRelatorio, const std::string& caminho) {
+    if (!podeGravar(report::expandFileName(caminho))) return;
+    ppRelatorio.deviceType = report::Report::Device::PdfFile;
+    ppRelatorio.textFileName = caminho;
+    ppRelatorio.showPrintDialog = false;
+    {
+        vcl::Progress progresso(kProgresso, AtrasoProgresso);
+        progresso.setText("Gerando o PDF");
+        struct Devolve {
+            report::Report& r;
+            decltype(report::Report::onOutputPage) anterior;
+            ~Devolve() { r.onOutputPage = std::move(anterior); }
+        } devolve{ppRelatorio, ppRelatorio.onOutputPage};
+        ppRelatorio.onOutputPage = [&progresso](int pagina, std::optional<int> paginas) {
+            // The count is known once a report that prints it has been
+            // laid out a first time.
+            std::string texto = "Gerando o PDF: página " + contagem(pagina);
+            if (paginas) texto += " de " + contagem(*paginas);
+            progresso.setText(std::move(texto));
+            if (!progresso.step()) vcl::abortSilently();
+        };
+        ppRelatorio.print();
+    }
+    vcl::showMessage(kSucesso);
+}
+
+void TF_Print_Form5::abrir_planilha(const std::string& caminho) {
+    ExcelApp = office::openWithDesktop(caminho);
+    if (ExcelApp) return;
+    if (auto suite = office::findOfficeSuite()) {
+        OpenOffice = *suite;
+        DocOpenOffice = office::documentUrl(caminho);
+        OpenDesktop = office::openWithOfficeSuite(OpenOffice, caminho);
+        if (OpenDesktop) return;
+    }
+    vcl::messageBox(kSemPrograma, kTituloAdvertencia, vcl::MsgType::Warning, vcl::Buttons::Ok);
 }
 
 }  // namespace talmo
