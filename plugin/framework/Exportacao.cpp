@@ -5,9 +5,6 @@
 #include <stdexcept>
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 #include <QString>
 
@@ -62,7 +59,12 @@ void gravaPlanilha(xlsx::Workbook& XLS, db::Query& query, const std::string& cam
         std::vector<db::Field*> colunas;
         for (int i = 0; i < query.fieldCount(); ++i) {
             db::Field& f = query.field(i);
-            if (!campos || campos->find("," + f.displayName() + ",") != std::string::npos) colunas.push_back(&f);
+            // Appended rather than concatenated: keeps GCC 12's -Wrestrict
+            // false positive out of optimised builds.
+            std::string marcado(",");
+            marcado += f.displayName();
+            marcado += ',';
+            if (!campos || campos->find(marcado) != std::string::npos) colunas.push_back(&f);
         }
         for (std::size_t c = 0; c < colunas.size(); ++c)
             planilha.writeText(static_cast<int>(c), 0, colunas[c]->displayName());
@@ -147,34 +149,15 @@ void preenchePlanilhaAutomacao(office::Worksheet& planilha, db::Query& query, in
 
 // -------------------------------------------------------------------- CSV --
 
-std::vector<ColunaCsv> leMapaColunas(const std::string& json) {
-    const std::string esperado =
-        "O mapa de colunas deve ser um vetor JSON de objetos com os textos \"campo\" e \"descricao\"";
-    QJsonParseError erro{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &erro);
-    if (erro.error != QJsonParseError::NoError)
-        throw std::runtime_error(esperado + "; o texto não é JSON válido (posição " + std::to_string(erro.offset) +
-                                 ").");
-    if (!doc.isArray()) throw std::runtime_error(esperado + "; o texto não é um vetor.");
-    std::vector<ColunaCsv> colunas;
-    const QJsonArray vetor = doc.array();
-    for (qsizetype i = 0; i < vetor.size(); ++i) {
-        const std::string item = " (item " + std::to_string(i + 1) + ")";
-        if (!vetor[i].isObject()) throw std::runtime_error(esperado + "; um item não é objeto" + item + ".");
-        const QJsonObject o = vetor[i].toObject();
-        const QJsonValue campo = o.value(QStringLiteral("campo")), descricao = o.value(QStringLiteral("descricao"));
-        if (!campo.isString()) throw std::runtime_error(esperado + "; falta o texto \"campo\"" + item + ".");
-        if (!descricao.isString()) throw std::runtime_error(esperado + "; falta o texto \"descricao\"" + item + ".");
-        colunas.push_back({campo.toString().toStdString(), descricao.toString().toStdString()});
-    }
-    return colunas;
-}
-
 namespace {
 
 // A value as one column of the file: without ";" and without line breaks (a
 // CR LF, CR or LF each becomes one space).
 void acrescentaValor(std::string& linha, const std::string& valor) {
+    if (valor.find_first_of(";\r\n") == std::string::npos) {
+        linha += valor;
+        return;
+    }
     for (std::size_t i = 0; i < valor.size(); ++i) {
         const char c = valor[i];
         if (c == ';') continue;

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/framework/MapaColunas.h"
+
 namespace db {
 class Query;
 }
@@ -60,16 +62,6 @@ void gravaPlanilha(xlsx::Workbook& XLS, db::Query& query, const std::string& cam
 // narrower, and to a value's length + 10 when narrower than that value.
 void preenchePlanilhaAutomacao(office::Worksheet& planilha, db::Query& query, int numeroColunas,
                                const ProgressoExportacao& progresso = {});
-
-// One column of the CSV map: the dataset's field and the column's title.
-struct ColunaCsv {
-    std::string campo;
-    std::string descricao;
-};
-// Reads the column map: a JSON array of objects with the text members
-// "campo" and "descricao", in column order. Anything else is an error that
-// says what was expected.
-std::vector<ColunaCsv> leMapaColunas(const std::string& json);
 
 // Writes the CSV file of the columns `mapaJson` chooses, from the dataset's
 // current record to its end: UTF-8 with a byte-order mark, lines ended by CR

@@ -5,6 +5,7 @@
 // explicitly through the dialog script.
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -573,15 +574,15 @@ TEST_F(Exportacao, PdfIsTheReportAsTheEngineRunsIt) {
 
     // Cancelled after its first page: the file before stays.
     form->AtrasoProgresso = std::chrono::milliseconds(0);
-    std::string texto;
+    std::string aviso;
     script.onProgress = [&](vcl::Progress& p) {
-        texto = p.text();
+        aviso = p.text();
         QTest::mouseClick(p.cancelButton(), Qt::LeftButton);
     };
     judges::writeBytes(arquivo, "anterior");
     script.messageAnswers = {ModalResult::Yes};
     EXPECT_THROW(form->exportar_pdf(rel.r, s(arquivo)), vcl::Abort);
-    EXPECT_EQ(texto, "Gerando o PDF: página 1");
+    EXPECT_EQ(aviso, "Gerando o PDF: página 1");
     EXPECT_EQ(judges::bytes(arquivo), "anterior");
     EXPECT_FALSE(rel.r.onOutputPage);
     EXPECT_EQ(judges::entries(dir.path()), QStringList{"titulos.pdf"});
