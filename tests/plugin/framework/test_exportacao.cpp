@@ -235,6 +235,7 @@ TEST_F(Exportacao, AFailedWriterExportSaysWhyAndLeavesTheOldFile) {
     for (const auto& c : casos) {
         judges::writeBytes(arquivo, "exportação anterior");
         script.messages.clear();
+        script.messageAnswers = {ModalResult::Ok};
         c.exporta();
         ASSERT_EQ(script.messages.size(), 1u) << c.nome << ": no completion question";
         const std::string texto = script.messages[0].text;
@@ -346,6 +347,7 @@ TEST_F(Exportacao, AutomationExportTypesCellsByTheirTextAndWidensColumns) {
     for (const auto& c : casos) {
         QFile::remove(arquivo);
         script.messages.clear();
+        script.messageAnswers = {ModalResult::Ok};
         form->exportar_excel(q, s(arquivo), c.numeroColunas);
         EXPECT_EQ(script.messageTexts(), std::vector<std::string>{kSucesso});
         EXPECT_EQ(vcl::application().cursor(), vcl::Cursor::Default);
@@ -560,6 +562,7 @@ struct RelatorioTitulos {
 TEST_F(Exportacao, PdfIsTheReportAsTheEngineRunsIt) {
     RelatorioTitulos rel(q);
     const QString arquivo = caminho("titulos.pdf");
+    script.messageAnswers = {ModalResult::Ok};
     form->exportar_pdf(rel.r, s(arquivo));
     EXPECT_EQ(script.messageTexts(), std::vector<std::string>{kSucesso});
     EXPECT_EQ(judges::pdfPages(arquivo), 3);
@@ -655,6 +658,7 @@ TEST_F(Dialogo, ShowsTheFormatsAndLivesForOneUse) {
 TEST_F(Dialogo, SaveWithoutAPathSaysSoAndWritesNothing) {
     comDialogo([&](TF_RelatorioExportar& d) {
         d.caminho->setFocus();
+        script.messageAnswers = {ModalResult::Ok};
         clica(d.B_Localiza);
         EXPECT_EQ(script.messageTexts(),
                   std::vector<std::string>{"Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"});
