@@ -237,16 +237,16 @@ void TF_Print_Form5::exportaPlanilha(db::Query& Q_Registro, const std::string& c
 
 void TF_Print_Form5::exportar_excel(db::Query& Q_Registro, const std::string& caminho, int NumeroTotalColunas) {
     if (!podeGravar(QString::fromStdString(caminho))) return;
-    office::SpreadsheetApplication excel;
-    office::Worksheet& planilha = excel.addWorkbook(office::xlWBATWorksheet).worksheet(1);
+    office::SpreadsheetApplication aplicacao;
+    office::Worksheet& planilha = aplicacao.addWorkbook(office::xlWBATWorksheet).worksheet(1);
     {
         vcl::CursorGuard cursor(vcl::Cursor::HourGlass);
         vcl::Progress progresso(kProgresso, AtrasoProgresso);
         preenchePlanilhaAutomacao(planilha, Q_Registro, NumeroTotalColunas,
                                   acompanha(progresso, "Exportando para a planilha"));
     }
-    excel.workbook(1).saveAs(caminho);
-    excel.quit();
+    aplicacao.workbook(1).saveAs(caminho);
+    aplicacao.quit();
     vcl::showMessage(kSucesso);
 }
 
