@@ -73,6 +73,7 @@ TEST_F(Janela, BreakByAccountSwapsCaptionsAndFields) {
     janela->rgQuebra->setItemIndex(1);
     janela->rgPeriodo->setItemIndex(1);
     const auto paginas = imprime();
+    ASSERT_FALSE(paginas.empty());
     const Conferencia c = confere(paginas);
     EXPECT_TRUE(c.falhas.empty()) << c.falhas.front();
     // Groups follow the break key: the account's description, then its code.
@@ -92,6 +93,7 @@ TEST_F(Janela, AChosenBorderoPrintsItsNumberAlone) {
     janela->ChkBxTituloBordero->setChecked(true);
     digita(janela->NumEdtBordero, "500");
     const auto paginas = imprime();
+    ASSERT_FALSE(paginas.empty());
     const Conferencia c = confere(paginas);
     EXPECT_TRUE(contem(c.textoCabecalho, "Borderô: 500\n") || contem(c.textoCabecalho, "Borderô: 500 ")) << c.textoCabecalho;
     EXPECT_EQ(c.linhasDetalhe, 1);
