@@ -1,12 +1,9 @@
 #include "HostSession.h"
 
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 
 #include <cstdio>
-
-#include "erpdb/Create.h"
 
 #include "db/Error.h"
 #include "db/Query.h"
@@ -14,17 +11,6 @@
 
 namespace host {
 namespace {
-
-// A secret of capital letters and digits from the system's random source. It
-// starts with a letter: the server reads an unquoted password as an identifier.
-std::string randomSecret(std::size_t length) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device rd;
-    std::uniform_int_distribution<std::size_t> letter(0, 25), any(0, sizeof kAlphabet - 2);
-    std::string s;
-    for (std::size_t i = 0; i < length; ++i) s += kAlphabet[i == 0 ? letter(rd) : any(rd)];
-    return s;
-}
 
 void exec(db::Database& d, const std::string& sql, const std::string& name = {}, const db::Value& v = {}) {
     db::Query q(&d.session());
@@ -50,36 +36,14 @@ HostSession::~HostSession() {
     if (database_) database_->close();
 }
 
-void HostSession::prepare() {
-    talmo::ConfiguracaoConexao cfg = talmo::lerConfiguracao();
-    const bool fresh = !std::filesystem::exists(options_.databasePath);
-    const bool newSecrets = fresh || cfg.serverName != options_.databasePath || cfg.rolePassword.empty();
-    if (newSecrets) {
-        cfg.serverName = options_.databasePath;
-        if (cfg.userName.empty()) cfg.userName = "TALMO";
-        if (cfg.password.empty()) cfg.password = randomSecret(16);
-        if (cfg.rolePassword.empty()) cfg.rolePassword = randomSecret(29);
-    }
-    if (fresh) {
-        const auto parent = std::filesystem::path(options_.databasePath).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent);
-        std::fprintf(stderr, "erp-host: creating the demo database %s (%d titles)...\n", options_.databasePath.c_str(),
-                     options_.titles);
-        erpdb::CreateOptions create;
-        create.data.titles = options_.titles;
-        create.rolePassword = cfg.rolePassword;
-        erpdb::createDatabase(options_.databasePath, create);
-    } else if (newSecrets) {
-        // An existing database with settings that do not know its role
-        // password: the demo server takes a fresh one from the new settings.
-        db::Database admin(&session_);
-        admin.setDatabaseName("ERP_ADMIN");
-        admin.driverName = "SQLITE";
-        admin.setParams({"SERVER NAME=" + cfg.serverName, "USER NAME=" + cfg.userName});
-        exec(admin, "UPDATE ORA_ROLE SET PASSWORD = :P WHERE NAME = 'TALMO_USER'", "P", db::Value(cfg.rolePassword));
-        admin.close();
-    }
-    if (newSecrets) talmo::gravarConfiguracao(cfg);
+void HostSession::open() {
+    // A missing file would be created empty by the engine: refuse it instead.
+    if (!std::filesystem::exists(options_.databasePath))
+        throw std::runtime_error("Banco de dados não encontrado: " + options_.databasePath);
+    const talmo::ConfiguracaoConexao cfg = talmo::lerConfiguracao();
+    if (cfg.rolePassword.empty())
+        throw std::runtime_error("As configurações de conexão (" + talmo::caminhoConfiguracao() +
+                                 ") não têm a senha do papel; rode o erp-host uma vez sobre o banco.");
     rolePassword_ = cfg.rolePassword;
     database_ = std::make_unique<db::Database>(&session_);
     database_->setDatabaseName("ERP");

@@ -1,7 +1,9 @@
 #pragma once
 // The host's own database session: it opens the ERP database on the embedded
 // engine, prepares the session as the ERP's main program does, and leaves the
-// connection parameters for the plug-in in TALMO.TALMO_SESSION.
+// connection parameters for the plug-in in TALMO.TALMO_SESSION. erp-host and
+// erp-report both open the database through it, so both use the same
+// database, settings file and session.
 #include <memory>
 #include <string>
 
@@ -21,9 +23,14 @@ public:
     explicit HostSession(HostOptions options);
     ~HostSession();
 
-    // Creates the demo database and the settings file when they are missing;
-    // throws with a message for a person when that fails.
+    // Creates the demo database and the settings file when they are missing,
+    // then open(); throws with a message for a person when that fails.
+    // Built into erp-host only (HostPrepare.cpp): it links the demo builder.
     void prepare();
+    // Reads the settings and sets up the connection to an existing database,
+    // creating and writing nothing; throws with a message for a person when
+    // the database or the settings are missing.
+    void open();
     // Connects (SET ROLE, NLS, company) and returns the connection handle.
     db::Handle* connect();
     // Writes the rows "*BDE*SERVER NAME", "*BDE*USER NAME", "*BDE*LANGUAGE" and

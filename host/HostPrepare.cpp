@@ -1,0 +1,67 @@
+// HostSession::prepare, built into erp-host only: it creates the demo
+// database (so it links the demo data builder) and writes fresh secrets.
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "HostSession.h"
+#include "db/Query.h"
+#include "erpdb/Create.h"
+#include "plugin/session/Configuracao.h"
+
+namespace host {
+namespace {
+
+// A secret of capital letters and digits from the system's random source. It
+// starts with a letter: the server reads an unquoted password as an identifier.
+std::string randomSecret(std::size_t length) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device rd;
+    std::uniform_int_distribution<std::size_t> letter(0, 25), any(0, sizeof kAlphabet - 2);
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += kAlphabet[i == 0 ? letter(rd) : any(rd)];
+    return s;
+}
+
+}  // namespace
+
+void HostSession::prepare() {
+    talmo::ConfiguracaoConexao cfg = talmo::lerConfiguracao();
+    const bool fresh = !std::filesystem::exists(options_.databasePath);
+    const bool newSecrets = fresh || cfg.serverName != options_.databasePath || cfg.rolePassword.empty();
+    if (newSecrets) {
+        cfg.serverName = options_.databasePath;
+        if (cfg.userName.empty()) cfg.userName = "TALMO";
+        if (cfg.password.empty()) cfg.password = randomSecret(16);
+        if (cfg.rolePassword.empty()) cfg.rolePassword = randomSecret(29);
+    }
+    if (fresh) {
+        const auto parent = std::filesystem::path(options_.databasePath).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent);
+        std::fprintf(stderr, "erp-host: creating the demo database %s (%d titles)...\n", options_.databasePath.c_str(),
+                     options_.titles);
+        erpdb::CreateOptions create;
+        create.data.titles = options_.titles;
+        create.rolePassword = cfg.rolePassword;
+        erpdb::createDatabase(options_.databasePath, create);
+    } else if (newSecrets) {
+        // An existing database with settings that do not know its role
+        // password: the demo server takes a fresh one from the new settings.
+        db::Database admin(&session_);
+        admin.setDatabaseName("ERP_ADMIN");
+        admin.driverName = "SQLITE";
+        admin.setParams({"SERVER NAME=" + cfg.serverName, "USER NAME=" + cfg.userName});
+        {
+            db::Query q(&admin.session());
+            q.databaseName = admin.databaseName();
+            q.setSql({"UPDATE ORA_ROLE SET PASSWORD = :P WHERE NAME = 'TALMO_USER'"});
+            q.paramByName("P").setValue(db::Value(cfg.rolePassword));
+            q.execSQL();
+        }
+        admin.close();
+    }
+    if (newSecrets) talmo::gravarConfiguracao(cfg);
+    open();
+}
+
+}  // namespace host
