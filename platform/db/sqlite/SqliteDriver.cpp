@@ -413,6 +413,10 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
     exec(db, "PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON");
 
     core_->state.user = upperUtf8(param(params, "USER NAME"));
+    // The server's own clock, as a program run against the stand-in server
+    // cannot set a connection parameter: ERPDB_CLOCK_OFFSET shifts every
+    // connection of the process; the connection's parameter wins.
+    if (const char* env = std::getenv("ERPDB_CLOCK_OFFSET"); env && *env) core_->state.clockOffset = std::atoll(env);
     if (auto off = param(params, "CLOCK OFFSET"); !off.empty()) core_->state.clockOffset = std::atoll(off.c_str());
     if (auto nls = param(params, "NLS NUMERIC CHARACTERS"); nls.size() == 2) {
         core_->state.decimalChar = nls[0];
