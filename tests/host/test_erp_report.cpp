@@ -1,0 +1,433 @@
+// erp-report as a script runs it: the built program on the server fixture,
+// with the settings file of the host and the server's clock on the fixture's
+// today (15/06/2026). What it prints is read back by the judges (pdftotext,
+// openpyxl, the bytes); its rows are compared with the report window's own
+// run in this process, on the same database.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+
+#include "JanelaTeste.h"
+#include "plugin/framework/Exportacao.h"
+#include "plugin/session/Configuracao.h"
+#include "tests/judges/Judges.h"
+
+using namespace talmo;
+using namespace talmo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
+
+std::string tudo(const std::vector<PaginaPdf>& paginas) {
+    std::string s;
+    for (const auto& p : paginas) s += p.texto();
+    return s;
+}
+
+QStringList argumentos(std::initializer_list<const char*> a) {
+    QStringList l;
+    for (const char* s : a) l << QString::fromUtf8(s);
+    return l;
+}
+
+struct Execucao {
+    int status = -1;
+    std::string erro;  // stderr
+};
+
+class ErpReport : public Janela {
+public:
+    void SetUp() override {
+        Janela::SetUp();
+        const fs::path dir = fs::path(erp.path()).parent_path();
+        configuracao = (dir / "conexao.ini").string();
+        talmo::gravarConfiguracao({erp.path(), "TALMO", "x", "SENHADETESTE"}, configuracao);
+        saida = dir / "saida";
+        fs::create_directories(saida);
+    }
+    void TearDown() override {
+        fs::permissions(saida, fs::perms::owner_all, fs::perm_options::add);
+        Janela::TearDown();
+    }
+
+    QProcess* inicia(QStringList args, bool comoOutroUsuario = false) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TALMO_CONFIG", QString::fromStdString(configuracao));
+        const double meioDia = dia(15, 6).days() + 0.5;
+        env.insert("ERPDB_CLOCK_OFFSET",
+                   QString::number(std::llround((meioDia - db::DateTime::now().days()) * 86400.0)));
+        env.remove("QT_QPA_PLATFORM");  // the program chooses its platform itself
+        p->setProcessEnvironment(env);
+        args.prepend(QString::fromStdString(erp.path()));
+        args.prepend(QStringLiteral("--database"));
+        QString programa = QString::fromStdString(binDir() + "/erp-report");
+        if (comoOutroUsuario && ::geteuid() == 0) {
+            // Root writes anywhere: the run goes as an ordinary user, who may read
+            // the database and a settings file of its own.
+            const std::string cfg = configuracao + ".nobody";
+            fs::copy_file(configuracao, cfg, fs::copy_options::overwrite_existing);
+            (void)::chown(cfg.c_str(), 65534, 65534);
+            QProcessEnvironment e = p->processEnvironment();
+            e.insert("TALMO_CONFIG", QString::fromStdString(cfg));
+            p->setProcessEnvironment(e);
+            args.prepend(programa);
+            args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + args;
+            programa = QStringLiteral("setpriv");
+        }
+        p->start(programa, args);
+        return p;
+    }
+    Execucao roda(QStringList args, bool comoOutroUsuario = false) {
+        std::unique_ptr<QProcess> p(inicia(std::move(args), comoOutroUsuario));
+        Execucao e;
+        if (!p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+        e.status = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        e.erro = p->readAllStandardError().toStdString();
+        return e;
+    }
+    // A report of the first half of 2026 at 15/06 with these options.
+    Execucao relatorio(QStringList opcoes) {
+        return roda(argumentos({"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026"}) + opcoes);
+    }
+    QString emSaida(const char* nome) const { return QString::fromStdString((saida / nome).string()); }
+    static std::string binDir() { return std::getenv("ERP_BIN_DIR") ? std::getenv("ERP_BIN_DIR") : "."; }
+
+    std::string configuracao;
+    fs::path saida;
+};
+
+// ------------------------------------------------------------------ options --
+
+struct CasoOpcao {
+    const char* nome;
+    std::vector<const char*> opcoes;
+    std::vector<const char*> eco;       // in the page header
+    std::vector<const char*> presentes; // title numbers printed
+    std::vector<const char*> ausentes;
+};
+
+TEST_F(ErpReport, EveryOptionReachesItsControl) {
+    // Title numbers of the fixture: 000100/1 is title 1, ..., 850001 the cheque.
+    const CasoOpcao casos[] = {
+        {"defaults", {},
+         {"Empresa Local: 0 - <Todas>", "Empresa: 1 - TALMO ALIMENTOS S.A.",
+          "Período: Emissão entre 01/01/2026 à 30/06/2026", "Data Base: 15/06/2026", "Grupo: 0 - < Todos >",
+          "Cliente: 0 - < Todos >", "Borderô: 0 - < Todos >"},
+         {"000100/1", "000101/1", "000102/1", "000103/1", "850001", "000108/1", "000112/1", "000113/1", "000114/1",
+          "000116/1"},
+         {"000106/1", "000107/1", "000110/1", "000115/1", "000117/1"}},
+        {"period", {"--period", "settlement"}, {"Período: Baixa entre 01/01/2026 à 30/06/2026"}, {"000102/1"},
+         {"000100/1"}},
+        {"company", {"--company", "0"}, {"Empresa: 0 - <Todas>"}, {"000115/1", "000100/1"}, {}},
+        {"local company", {"--local-company", "2"}, {"Empresa Local: 2 - TALMO ALIMENTOS S.A. - FILIAL"},
+         {"000116/1"}, {"000100/1"}},
+        {"group", {"--group", "2"}, {"Grupo: 2 - RECEITA DE SERVIÇOS"}, {"000102/1"}, {"000100/1"}},
+        {"account", {"--account", "1101"}, {"Conta Contábil: 1101 - VENDA DE MERCADORIAS"}, {"000100/1"},
+         {"000102/1"}},
+        {"customer", {"--customer", "2"}, {"Cliente: 2 - BETA SERVIÇOS S.A."}, {"000102/1", "000103/1"},
+         {"000100/1"}},
+        {"species", {"--species", "1"}, {"Espécie Cobrança: 1 - CARTEIRA"}, {"000100/1"}, {"000108/1"}},
+        {"bordero", {"--bordero", "500", "--bordero-titles"}, {"Borderô: 500"}, {"000107/1"}, {"000100/1"}},
+        {"origins", {"--origins", "p"}, {}, {"000110/1"}, {"000100/1"}},
+        {"situations", {"--situations", "overdue"}, {}, {"000101/1", "000103/1"}, {"000100/1", "000102/1"}},
+        {"cheques", {"--no-cheques"}, {}, {"000100/1"}, {"850001"}},
+        {"loss write-offs", {"--loss-writeoffs"}, {}, {"000106/1", "000100/1"}, {}},
+        {"break", {"--break", "account"}, {"Emissão Cliente Chave"}, {"000100/1"}, {}},
+        {"summary", {"--summary", "--language", "3"}, {}, {"000100/1"}, {}},
+    };
+    for (const CasoOpcao& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList opcoes;
+        for (const char* o : c.opcoes) opcoes << QString::fromUtf8(o);
+        const QString pdf = emSaida("relatorio.pdf");
+        const Execucao e = relatorio(opcoes + QStringList{"--pdf", pdf});
+        ASSERT_EQ(e.status, 0) << e.erro;
+        EXPECT_EQ(e.erro, "") << "nothing on stderr off a terminal";
+        const auto paginas = lePdf(pdf.toStdString());
+        const Conferencia conf = confere(paginas);
+        EXPECT_TRUE(conf.falhas.empty()) << conf.falhas.front();
+        const std::string texto = tudo(paginas);
+        for (const char* s : c.eco) EXPECT_TRUE(contem(conf.textoCabecalho, s)) << s << "\n" << conf.textoCabecalho;
+        for (const char* t : c.presentes) EXPECT_TRUE(contem(texto, t)) << t;
+        for (const char* t : c.ausentes) EXPECT_FALSE(contem(texto, t)) << t;
+        EXPECT_EQ(contem(texto, "Resumo Total por Cliente"), std::string(c.nome) == "summary");
+        if (std::string(c.nome) == "summary") {
+            EXPECT_EQ(conf.resumo.size(), 3u);
+        }
+        EXPECT_EQ(judges::entries(QString::fromStdString(saida.string())), QStringList{"relatorio.pdf"})
+            << "no file left beside the output";
+        fs::remove(pdf.toStdString());
+    }
+}
+
+// ----------------------------------------------------------- exit statuses --
+
+struct CasoSaida {
+    const char* nome;
+    std::vector<const char*> args;  // after --database
+    int status;
+    const char* mensagem;           // on stderr
+};
+
+TEST_F(ErpReport, ExitStatusesAndNothingWrittenUnlessTheRunSucceeds) {
+    const std::string antigo = "o relatório do mês passado";
+    judges::writeBytes(emSaida("r.pdf"), antigo);
+    const std::string pdf = emSaida("r.pdf").toStdString(), xlsx = emSaida("r.xlsx").toStdString();
+    const CasoSaida casos[] = {
+        {"no initial date", {"--to", "30/06/2026", "--base", "15/06/2026"}, 1,
+         "ATENÇÃO: É necessário informar a data inicial. Por favor verifique."},
+        {"impossible date", {"--from", "31/02/2026", "--to", "30/06/2026", "--base", "15/06/2026"}, 1,
+         "informar a data inicial"},
+        {"dates reversed", {"--from", "01/07/2026", "--to", "30/06/2026", "--base", "15/06/2026"}, 1,
+         "A data final deve ser maior ou igual a data inicial"},
+        {"no base date", {"--from", "01/01/2026", "--to", "30/06/2026"}, 1, "informar a data base"},
+        {"no situation", {"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026", "--situations", ""},
+         1, "ao menos uma Situação"},
+        {"no origin", {"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026", "--origins", ""}, 1,
+         "ao menos uma Origem de título"},
+        {"unknown customer", {"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026", "--customer", "99"},
+         1, "Cliente inválido ou não cadastrado."},
+        {"account of another group",
+         {"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026", "--group", "2", "--account", "1101"}, 1,
+         "Conta Contábil não pertence ao grupo financeiro informado!!"},
+        {"unknown bordero", {"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026", "--bordero", "999"},
+         1, "Bôrdero não encontrado. Por favor Verifique!"},
+        {"company not permitted",
+         {"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026", "--company", "9"}, 1,
+         "não está entre as empresas permitidas"},
+        {"no rows", {"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026", "--species", "2"}, 3,
+         "ATENÇÃO: Não há dados a serem impressos."},
+        {"bad date form", {"--from", "2026-01-01", "--to", "30/06/2026", "--base", "15/06/2026"}, 2, "uso: erp-report"},
+        {"unknown option", {"--from", "01/01/2026", "--colour", "red"}, 2, "opção desconhecida: --colour"},
+        {"bad choice", {"--period", "monthly"}, 2, "--period: emission|settlement"},
+        {"bad situation", {"--situations", "open,late"}, 2, "--situations"},
+        {"bad origin letter", {"--origins", "AX"}, 2, "--origins"},
+        {"missing value", {"--customer"}, 2, "--customer precisa de um valor"},
+        {"csv map without csv", {"--csv-columns", "m.json"}, 2, "--csv-columns sem --csv"},
+    };
+    for (const CasoSaida& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // The outputs first, so that an option left without its value is the last word.
+        QStringList args{"--pdf", QString::fromStdString(pdf), "--xlsx", QString::fromStdString(xlsx)};
+        for (const char* a : c.args) args << QString::fromUtf8(a);
+        const Execucao e = roda(args);
+        EXPECT_EQ(e.status, c.status) << e.erro;
+        EXPECT_TRUE(contem(e.erro, c.mensagem)) << e.erro;
+        EXPECT_EQ(judges::bytes(QString::fromStdString(pdf)), antigo) << "the existing file is untouched";
+        EXPECT_EQ(judges::entries(QString::fromStdString(saida.string())), QStringList{"r.pdf"}) << "nothing new";
+    }
+    // Without outputs or without a database the call itself is wrong.
+    EXPECT_EQ(roda({}).status, 2);
+    QProcess semBanco;
+    semBanco.start(QString::fromStdString(binDir() + "/erp-report"), {"--pdf", "x.pdf"});
+    semBanco.waitForFinished();
+    EXPECT_EQ(semBanco.exitCode(), 2);
+    EXPECT_TRUE(contem(semBanco.readAllStandardError().toStdString(), "falta --database"));
+    // A database that is not there is refused, not created.
+    const Execucao ausente = roda({"--database", emSaida("nada.db"), "--pdf", emSaida("x.pdf")});
+    EXPECT_EQ(ausente.status, 1);
+    EXPECT_TRUE(contem(ausente.erro, "Banco de dados não encontrado")) << ausente.erro;
+    EXPECT_FALSE(fs::exists(saida / "nada.db"));
+}
+
+// ----------------------------------------------------------------- filters --
+
+TEST_F(ErpReport, AFiltersFileSetsTheSameOptionsAndTheCommandLineWins) {
+    const QString json = emSaida("../mes.json");
+    judges::writeBytes(json, R"({"from": "01/01/2026", "to": "30/06/2026", "base": "15/06/2026",
+                                "customer": 2, "summary": true, "situations": ["open", "overdue", "settled"],
+                                "no-cheques": true, "localcompany": 0})");
+    const QString pdf = emSaida("r.pdf");
+    const Execucao e = roda({"--filters", json, "--customer", "3", "--pdf", pdf});
+    ASSERT_EQ(e.status, 0) << e.erro;
+    const auto paginas = lePdf(pdf.toStdString());
+    const Conferencia c = confere(paginas);
+    EXPECT_TRUE(contem(c.textoCabecalho, "Cliente: 3 - GAMA & FILHOS ME")) << c.textoCabecalho;
+    EXPECT_EQ(c.grupos, std::vector<std::string>{"3 - GAMA & FILHOS ME"});
+    EXPECT_FALSE(contem(tudo(paginas), "850001")) << "the file's flag holds";
+    EXPECT_TRUE(contem(tudo(paginas), "Resumo Total por Cliente"));
+
+    for (const char* ruim : {R"({"customer": "dois"})", R"({"colour": "red"})", R"({"summary": "yes"})", R"([1])",
+                             R"({"from": )"}) {
+        judges::writeBytes(json, ruim);
+        const Execucao r = roda({"--filters", json, "--pdf", emSaida("s.pdf")});
+        EXPECT_EQ(r.status, 2) << ruim << "\n" << r.erro;
+        EXPECT_TRUE(contem(r.erro, "uso: erp-report")) << r.erro;
+    }
+    fs::remove(json.toStdString());
+}
+
+// ------------------------------------------------------ rows of the outputs --
+
+TEST_F(ErpReport, SpreadsheetAndCsvHoldTheRowsOfTheWindowsOwnRun) {
+    // The same panel in this process: the window's own run, its rows written
+    // by the export's writer, next to what erp-report wrote.
+    struct Caso {
+        const char* nome;
+        std::vector<const char*> opcoes;
+        std::function<void(TF_RTituloReceberDataMovimentacao&)> painel;
+    };
+    const Caso casos[] = {
+        {"defaults", {}, [](auto&) {}},
+        {"credit date and loss write-offs", {"--credit-date", "--loss-writeoffs", "--situations", "overdue,settled"},
+         [](TF_RTituloReceberDataMovimentacao& w) {
+             w.CkB_VerificaRecebDataCreditoConta->setChecked(true);
+             w.chkAberto->setChecked(false);
+             w.ChkBxTituloBaixaPerda->setChecked(true);
+         }},
+        {"bordero titles, break by account", {"--bordero-titles", "--break", "account", "--period", "settlement"},
+         [](TF_RTituloReceberDataMovimentacao& w) {
+             w.ChkBxTituloBordero->setChecked(true);
+             w.rgQuebra->setItemIndex(1);
+             w.rgPeriodo->setItemIndex(1);
+         }},
+    };
+    auto mesmasCelulas = [](const judges::Sheet& a, const judges::Sheet& b) {
+        if (a.cells.size() != b.cells.size()) return false;
+        for (const auto& [endereco, celula] : a.cells) {
+            const judges::Cell& outra = b.at(endereco);
+            if (celula.type != outra.type || celula.value != outra.value) return false;
+        }
+        return true;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A fresh window for each case, with the panel's defaults.
+        janela = vcl::makeForm<TF_RTituloReceberDataMovimentacao>();
+        janela->F_PesquisaGlobal5 = pesquisa;
+        janela->showForm();
+        QApplication::processEvents();
+        QStringList opcoes;
+        for (const char* o : c.opcoes) opcoes << QString::fromUtf8(o);
+        const QString xlsx = emSaida("linhas.xlsx"), csv = emSaida("linhas.csv");
+        const Execucao e = relatorio(opcoes + QStringList{"--xlsx", xlsx, "--csv", csv});
+        ASSERT_EQ(e.status, 0) << e.erro;
+
+        periodo("01/01/2026", "30/06/2026", "15/06/2026");
+        c.painel(*janela);
+        janela->Seleciona();
+        db::Query& q = janela->qryRelatorio;
+        ArquivoTemporario propria("propria.xlsx");
+        gravaPlanilha(janela->XLS, q, propria.caminho.string(), nullptr);
+
+        const auto dele = judges::readXlsx(xlsx);
+        const auto nossa = judges::readXlsx(QString::fromStdString(propria.caminho.string()));
+        ASSERT_EQ(dele.size(), 1u);
+        ASSERT_EQ(nossa.size(), 1u);
+        EXPECT_EQ(dele[0].name, "Relatório");
+        EXPECT_EQ(dele[0].maxRow, q.recordCount() + 1) << "a title row, then one row per record";
+        EXPECT_EQ(dele[0].maxColumn, q.fieldCount());
+        EXPECT_TRUE(mesmasCelulas(dele[0], nossa[0])) << "the same cells, typed alike";
+
+        // CSV: every field under its field name, one line per record.
+        const std::string bytes = judges::bytes(csv);
+        ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 with a byte-order mark";
+        std::string cabecalho;
+        for (int i = 0; i < q.fieldCount(); ++i) cabecalho += q.field(i).fieldName() + ";";
+        EXPECT_EQ(bytes.substr(3, cabecalho.size() + 2), cabecalho + "\r\n");
+        long long linhas = 0;
+        for (char ch : bytes) linhas += ch == '\n';
+        EXPECT_EQ(linhas, q.recordCount() + 1);
+        for (q.first(); !q.eof(); q.next())
+            EXPECT_TRUE(contem(bytes, ";" + q.fieldByName("NUMERO_TITULO").asString() + ";"))
+                << q.fieldByName("NUMERO_TITULO").asString();
+        fs::remove(xlsx.toStdString());
+        fs::remove(csv.toStdString());
+    }
+    // The window's checks and its handlers saw nothing to complain about.
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ErpReport, ACsvColumnMapChoosesAndNamesTheColumns) {
+    const QString mapa = emSaida("../mapa.json"), csv = emSaida("t.csv");
+    judges::writeBytes(mapa, R"([{"campo": "NUMERO_TITULO", "descricao": "Título"},
+                                 {"campo": "VALOR_TITULO", "descricao": "Valor"},
+                                 {"campo": "numero_titulo", "descricao": "letra trocada: coluna nenhuma"}])");
+    const Execucao e = relatorio({"--customer", "2", "--situations", "settled", "--csv", csv, "--csv-columns", mapa});
+    ASSERT_EQ(e.status, 0) << e.erro;
+    EXPECT_EQ(judges::bytes(csv), "\xEF\xBB\xBFTítulo;Valor;\r\n000102/1;2000;\r\n");
+
+    judges::writeBytes(mapa, R"([{"campo": "NUMERO_TITULO"}])");
+    const Execucao ruim = relatorio({"--csv", emSaida("u.csv"), "--csv-columns", mapa});
+    EXPECT_EQ(ruim.status, 1);
+    EXPECT_TRUE(contem(ruim.erro, "Mapa de colunas")) << ruim.erro;
+    EXPECT_FALSE(fs::exists(saida / "u.csv"));
+    fs::remove(mapa.toStdString());
+}
+
+// ------------------------------------------------------------ file system --
+
+TEST_F(ErpReport, AReadOnlyFolderFailsClearlyAndTheOldFileSurvives) {
+    const std::string antigo = "planilha de ontem";
+    judges::writeBytes(emSaida("vencidos.xlsx"), antigo);
+    fs::permissions(saida, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const Execucao e = roda(argumentos({"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026",
+                                        "--situations", "overdue", "--xlsx"}) +
+                                QStringList{emSaida("vencidos.xlsx")},
+                            true);
+    EXPECT_EQ(e.status, 1) << e.erro;
+    EXPECT_TRUE(contem(e.erro, "Sem permissão para gravar na pasta " + saida.string())) << e.erro;
+    EXPECT_EQ(judges::bytes(emSaida("vencidos.xlsx")), antigo);
+    EXPECT_EQ(judges::entries(QString::fromStdString(saida.string())), QStringList{"vencidos.xlsx"});
+}
+
+// A generated database large enough that the run is still writing when the
+// signal comes: the stages announce themselves with --stats.
+TEST(ErpReportInterrupted, CtrlCStopsCleanlyAndLeavesNothing) {
+    ErpTestDatabase erp(20000);
+    const fs::path dir = fs::path(erp.path()).parent_path();
+    const std::string cfg = (dir / "conexao.ini").string();
+    talmo::gravarConfiguracao({erp.path(), "TALMO", "x", "SENHADETESTE"}, cfg);
+    const fs::path saida = dir / "saida";
+    fs::create_directories(saida);
+    const std::string antigo = "o PDF de ontem";
+    judges::writeBytes(QString::fromStdString((saida / "mes.pdf").string()), antigo);
+
+    for (const char* quando : {"selection", "pdf"}) {
+        SCOPED_TRACE(quando);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TALMO_CONFIG", QString::fromStdString(cfg));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromStdString(ErpReport::binDir() + "/erp-report"),
+                {"--database", QString::fromStdString(erp.path()), "--from", "01/01/2026", "--to", "31/12/2026",
+                 "--base", "15/06/2026", "--company", "0", "--stats", "--pdf",
+                 QString::fromStdString((saida / "mes.pdf").string()), "--xlsx",
+                 QString::fromStdString((saida / "mes.xlsx").string())});
+        ASSERT_TRUE(p.waitForStarted());
+        if (std::string(quando) == "pdf") {
+            // Once the selection has ended, the PDF is being laid out.
+            std::string err;
+            while (!contem(err, "etapa selection") && p.state() == QProcess::Running) {
+                p.waitForReadyRead(1000);
+                err += p.readAllStandardError().toStdString();
+            }
+        } else {
+            QTest::qWait(300);
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the signal";
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + SIGINT) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(judges::bytes(QString::fromStdString((saida / "mes.pdf").string())), antigo);
+        EXPECT_EQ(judges::entries(QString::fromStdString(saida.string())), QStringList{"mes.pdf"});
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
