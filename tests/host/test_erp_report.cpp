@@ -45,7 +45,8 @@ public:
         Janela::SetUp();
         const fs::path dir = fs::path(erp.path()).parent_path();
         configuracao = (dir / "conexao.ini").string();
-        talmo::gravarConfiguracao({erp.path(), "TALMO", "x", "SENHADETESTE"}, configuracao);
+        // The user of this process's own connection: the rows carry it (USUARIO).
+        talmo::gravarConfiguracao({erp.path(), "teste", "x", "SENHADETESTE"}, configuracao);
         saida = dir / "saida";
         fs::create_directories(saida);
     }
@@ -294,7 +295,11 @@ TEST_F(ErpReport, SpreadsheetAndCsvHoldTheRowsOfTheWindowsOwnRun) {
         if (a.cells.size() != b.cells.size()) return false;
         for (const auto& [endereco, celula] : a.cells) {
             const judges::Cell& outra = b.at(endereco);
-            if (celula.type != outra.type || celula.value != outra.value) return false;
+            if (celula.type != outra.type || celula.value != outra.value) {
+                ADD_FAILURE() << endereco << ": " << celula.type << " " << celula.value << " / " << outra.type << " "
+                              << outra.value;
+                return false;
+            }
         }
         return true;
     };
@@ -353,7 +358,8 @@ TEST_F(ErpReport, ACsvColumnMapChoosesAndNamesTheColumns) {
                                  {"campo": "numero_titulo", "descricao": "letra trocada: coluna nenhuma"}])");
     const Execucao e = relatorio({"--customer", "2", "--situations", "settled", "--csv", csv, "--csv-columns", mapa});
     ASSERT_EQ(e.status, 0) << e.erro;
-    EXPECT_EQ(judges::bytes(csv), "\xEF\xBB\xBFTítulo;Valor;\r\n000102/1;2000;\r\n");
+    // Title 3 settled in two parts (its face value on its first row only), title 4 in part.
+    EXPECT_EQ(judges::bytes(csv), "\xEF\xBB\xBFTítulo;Valor;\r\n000102/1;2000;\r\n000102/1;;\r\n000103/1;3000;\r\n");
 
     judges::writeBytes(mapa, R"([{"campo": "NUMERO_TITULO"}])");
     const Execucao ruim = relatorio({"--csv", emSaida("u.csv"), "--csv-columns", mapa});
