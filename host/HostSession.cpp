@@ -48,7 +48,7 @@ void HostSession::open() {
     database_ = std::make_unique<db::Database>(&session_);
     database_->setDatabaseName("ERP");
     database_->driverName = "ORACLE";
-    database_->setParams({"SERVER NAME=" + cfg.serverName, "USER NAME=" + cfg.userName, "PASSWORD=" + cfg.password});
+    database_->setParams({"SERVER NAME=" + options_.databasePath, "USER NAME=" + cfg.userName, "PASSWORD=" + cfg.password});
     database_->afterConnect = [this](db::Database& d) {
         exec(d, "SET ROLE TALMO_USER IDENTIFIED BY " + rolePassword_);
         exec(d, "BEGIN TALMO.SET_NLS_PARAMETERS; END;");

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -136,21 +137,24 @@ private:
 };
 
 // Seconds and peak memory of each stage, for --stats.
+// The numbers are written with a point whatever the locale, for scripts.
 class Stages {
 public:
-    explicit Stages(bool on) : on_(on) {}
+    Stages(bool on, Terminal& t) : on_(on), terminal_(t) {}
     void begin() { start_ = Clock::now(); }
     void end(const char* stage) {
         const double secs = std::chrono::duration<double>(Clock::now() - start_).count();
         if (!on_) return;
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
-        std::fprintf(stderr, "etapa %s %.3f s %.1f MiB\n", stage, secs, static_cast<double>(u.ru_maxrss) / 1024.0);
+        terminal_.message("etapa " + std::string(stage) + " " + QString::number(secs, 'f', 3).toStdString() + " s " +
+                          QString::number(static_cast<double>(u.ru_maxrss) / 1024.0, 'f', 1).toStdString() + " MiB");
         start_ = Clock::now();
     }
 
 private:
     bool on_;
+    Terminal& terminal_;
     Clock::time_point start_ = Clock::now();
 };
 
@@ -227,7 +231,7 @@ private:
 
 class Run {
 public:
-    explicit Run(const ReportOptions& o) : o_(o), terminal_(o.quiet), seam_(terminal_), stages_(o.stats) {}
+    explicit Run(const ReportOptions& o) : o_(o), terminal_(o.quiet), seam_(terminal_), stages_(o.stats, terminal_) {}
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;

@@ -46,7 +46,8 @@ public:
         const fs::path dir = fs::path(erp.path()).parent_path();
         configuracao = (dir / "conexao.ini").string();
         // The user of this process's own connection: the rows carry it (USUARIO).
-        talmo::gravarConfiguracao({erp.path(), "teste", "x", "SENHADETESTE"}, configuracao);
+        // The settings name another database: --database is the one opened.
+        talmo::gravarConfiguracao({"/nenhum/banco.db", "teste", "x", "SENHADETESTE"}, configuracao);
         saida = dir / "saida";
         fs::create_directories(saida);
     }
