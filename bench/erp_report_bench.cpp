@@ -81,6 +81,8 @@ struct RawRows {
     }
 };
 
+long long gRows = 0;  // rows of the last raw selection
+
 // The selection statement on raw sqlite3; the rows are kept when asked.
 double rawSelection(const std::string& path, RawRows* keep) {
     db::sqlite::SessionState state;
@@ -105,7 +107,9 @@ double rawSelection(const std::string& path, RawRows* keep) {
     const int cols = sqlite3_column_count(st);
     if (keep)
         for (int c = 0; c < cols; ++c) keep->names.emplace_back(sqlite3_column_name(st, c));
+    gRows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
+        ++gRows;
         std::vector<sqlite3_value*> row;
         for (int c = 0; c < cols; ++c) {
             sqlite3_value* v = sqlite3_column_value(st, c);
@@ -244,6 +248,7 @@ double bareCsv(const RawRows& r) {
 struct Figure {
     double secs = 0;
     double mib = 0;
+    long long rows = 0;  // raw selection only
 };
 
 // One raw job in a child of its own: its time and its own peak memory.
@@ -272,12 +277,16 @@ Figure rawJob(const std::string& job, const std::string& path) {
                 secs = bareCsv(rows);
             }
         }
-        if (write(fd[1], &secs, sizeof secs) != sizeof secs) _exit(3);
+        const double out[2] = {secs, static_cast<double>(gRows)};
+        if (write(fd[1], out, sizeof out) != sizeof out) _exit(3);
         _exit(0);
     }
     close(fd[1]);
     Figure f;
-    if (read(fd[0], &f.secs, sizeof f.secs) != sizeof f.secs) f.secs = -1;
+    double in[2] = {-1, 0};
+    if (read(fd[0], in, sizeof in) != sizeof in) in[0] = -1;
+    f.secs = in[0];
+    f.rows = static_cast<long long>(in[1]);
     close(fd[0]);
     int status = 0;
     rusage u{};
@@ -343,6 +352,7 @@ int main(int argc, char** argv) {
             erpdb::createDatabase(path, o);
         }
         const Figure rawSelect = rawJob("selection", path);
+        std::printf("%-8lld (%lld rows selected)\n", n, rawSelect.rows);
         for (const char* output : {"pdf", "xlsx", "csv"}) {
             int status = 0;
             const std::string file = kOut + "/report." + output;

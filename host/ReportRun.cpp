@@ -59,14 +59,23 @@ struct Refusal {
 class Terminal {
 public:
     explicit Terminal(bool quiet) : live_(!quiet && ::isatty(STDERR_FILENO)) {}
+    // A few lines a second at most: a person cannot read more, and a slow
+    // terminal would slow the run down. The last text shows when the line ends.
     void progress(const std::string& text) {
         if (!live_) return;
-        std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
-        open_ = true;
+        shown_ = false;
+        pending_ = text;
+        const auto now = Clock::now();
+        if (open_ && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        show();
     }
     void endLine() {
-        if (open_) std::fputc('\n', stderr);
+        if (!open_ && pending_.empty()) return;
+        if (!shown_) show();
+        std::fputc('\n', stderr);
         open_ = false;
+        pending_.clear();
     }
     void message(const std::string& text) {
         endLine();
@@ -74,8 +83,15 @@ public:
     }
 
 private:
+    void show() {
+        std::fprintf(stderr, "\r%s\x1b[K", pending_.c_str());
+        open_ = shown_ = true;
+    }
+
     bool live_;
-    bool open_ = false;
+    bool open_ = false, shown_ = false;
+    std::string pending_;
+    Clock::time_point last_;
 };
 
 std::string clockText(std::chrono::milliseconds ms) {
