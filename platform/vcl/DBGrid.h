@@ -1,28 +1,20 @@
 #pragma once
-// A grid over a db::Query: the current row following the query's, a selected
-// column, title clicks and double clicks. The grid reads the query live; call
-// refresh() after opening, closing or moving it from code (every accessor
-// below refreshes first, and painting picks changes up on its own).
+// A read-only grid over a db::Query: one column per field (titled with the
+// field's display name, rebuilt when the field names change), the current
+// row following the query's, a selected column, title clicks and double
+// clicks, and the title under the mouse drawn hot when asked. The grid reads
+// the query live; call refresh() after opening, closing or moving it from
+// code (every accessor below refreshes first, and painting picks changes up
+// on its own). A grid whose columns the form declares is a Grid.
 //
-// Columns come in two kinds of layout. By default the grid has no columns of
-// its own: one per field, titled with the field's display name, rebuilt when
-// the field names change. A form may instead declare its columns
-// (addColumn): they stay whatever the query does, each showing the field it
-// is bound to by name (ignoring case; an unbound or absent field shows
-// blank). Cells are read-only, except a check-box column that is not marked
-// read-only: the person's click (or Space) writes its checked or unchecked
-// value into the current row as a local edit of the query (nothing reaches
-// the server unless the query's owner sends it).
-//
-// Errors: painting never throws; a cell-drawing handler runs through the
-// application's dispatcher like every other event.
-#include <deque>
+// Errors: painting never throws (a value without a text form shows blank);
+// title clicks and moving the current row reach their handlers and the query
+// through the application's dispatcher.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
-#include <QColor>
 #include <QTableView>
 
 #include "db/Query.h"
@@ -31,8 +23,7 @@
 namespace vcl {
 
 class DBGrid;
-
-enum class ColumnKind { Text, CheckBox };
+class GridTitles;
 
 struct GridColumn {
     DBGrid* grid = nullptr;
@@ -40,23 +31,6 @@ struct GridColumn {
     std::string fieldName;
     std::string title;
     bool visible = true;
-    // Declared columns only (addColumn).
-    std::string name;
-    ColumnKind kind = ColumnKind::Text;
-    std::string checkedValue = "1", uncheckedValue = "0";
-    bool readOnly = true;
-    int width = 64;
-    int minWidth = 0;
-    Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    // The position of the bound field in the open result; -1 when none.
-    int field = -1;
-};
-
-// How one cell is drawn; a cell-drawing handler may change the colours.
-struct CellStyle {
-    bool selected = false;
-    QColor font;
-    QColor background;
 };
 
 class DBGrid : public Widget<QTableView> {
@@ -81,24 +55,8 @@ public:
     int selectedIndex();
     void setSelectedIndex(int index);
 
-    // Declares a column (the grid then keeps exactly the declared ones); the
-    // reference stays valid for the grid's life.
-    GridColumn& addColumn(const std::string& name, ColumnKind kind = ColumnKind::Text, int width = 64);
-    // Binds a declared column to a field of the results (empty: none) and
-    // titles it with the field's name.
-    void bindColumn(int index, const std::string& fieldName);
-    // The text the cell shows (a check box: its value as text); empty for a
-    // null or unbound cell. Reads the rows as the grid last saw them, so a
-    // cell-drawing handler may call it.
-    std::string displayText(int row, int column) const;
-    // Sets a check-box column of a row as the person's click would (a local
-    // edit of the query); nothing when the column is bound to no field.
-    void setCellChecked(int row, int column, bool checked);
-
     // The title of a column was clicked.
     std::function<void(GridColumn& column)> onTitleClick;
-    // Runs for every cell painted, before the cell is drawn with the style.
-    std::function<void(GridColumn& column, int row, CellStyle& style)> onCustomDrawCell;
 
     void setTitlesBold(bool bold);
     // The title under the mouse is drawn raised into a highlight.
@@ -106,13 +64,6 @@ public:
     // The column whose title is under the mouse; -1 when none or when
     // hot-tracking is off.
     int hotTitle() const;
-    // The whole current row is selected (drawn highlighted), not one cell.
-    void setRowSelect(bool on);
-    // On: the columns share the grid's width. Off: each keeps its width.
-    void setAutoWidth(bool on);
-    // Each visible column as wide as its title and contents, at least its
-    // minimum width.
-    void fitColumnsToContents();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -120,30 +71,17 @@ protected:
 
 private:
     class Model;
-    class Delegate;
-    class Header;
-    friend class Model;
-    friend class Delegate;
     bool changed() const;
-    void bindFields();
     void syncCurrentRow();
-    void applyWidths();
-    QString cellText(int row, const GridColumn& column) const;
-    void setCheck(int row, GridColumn& column, bool checked);
 
     db::Query* query_ = nullptr;
     Model* model_;
-    Header* header_;
-    // A deque: references to columns outlive later additions.
-    std::deque<GridColumn> columns_;
-    bool declared_ = false;
-    bool autoWidth_ = false;
-    bool applyingWidths_ = false;
+    GridTitles* titles_;
+    std::vector<GridColumn> columns_;
     // What the grid last saw of the query.
     bool seenActive_ = false;
     int seenRows_ = -1;
     std::vector<std::string> seenNames_;
-    bool bindingsChanged_ = false;
     bool syncing_ = false;
 };
 

@@ -1,13 +1,18 @@
 #include "vcl/Grid.h"
 
+#include <charconv>
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "db/Format.h"
 #include "vcl/Application.h"
+#include "vcl/GridParts.h"
 
 namespace vcl {
 
@@ -15,11 +20,31 @@ namespace {
 
 bool isNumber(const db::Value& v) { return v.kind() == db::ValueKind::Integer || v.kind() == db::ValueKind::Float; }
 
-QString cellString(const db::Value& v) {
-    if (v.isNull()) return {};
-    if (v.kind() == db::ValueKind::Float) return QString::fromStdString(db::floatToText(v.asFloat()));
-    if (v.kind() == db::ValueKind::Blob) return QStringLiteral("(BLOB)");
-    return QString::fromStdString(v.asText());
+// Field names as the form writes them: without regard to case, accented
+// letters included.
+bool sameName(const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+int fieldPosition(db::Query& q, const std::string& name) {
+    if (name.empty()) return -1;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        if (sameName(q.field(i).fieldName(), name)) return i;
+    return -1;
+}
+
+// The value a check-box column writes, typed as its field: a numeric flag
+// stays a number, so the row reads back as it would from the server.
+db::Value typedValue(db::FieldType type, const std::string& text) {
+    if (type == db::FieldType::Integer) {
+        std::int64_t n = 0;
+        const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (ec == std::errc() && p == text.data() + text.size()) return db::Value(n);
+    }
+    if (type == db::FieldType::Float) {
+        if (auto d = db::textToFloat(text)) return db::Value(*d);
+    }
+    return db::Value(text);
 }
 
 }  // namespace
@@ -36,17 +61,41 @@ public:
         return parent.isValid() ? 0 : grid_->columnCount();
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) return {};
-        const db::Value* v = value(index);
-        if (!v) return {};
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignVCenter | (isNumber(*v) ? Qt::AlignRight : Qt::AlignLeft));
-        // Painting must never throw: a value without a text form shows blank.
-        try {
-            return cellString(*v);
-        } catch (...) {
+        if (index.column() >= grid_->columnCount()) return {};
+        const GridViewColumn& c = grid_->column(index.column());
+        if (c.kind == ColumnKind::CheckBox) {
+            if (role == Qt::CheckStateRole)
+                return grid_->text(index.row(), index.column()) == QString::fromStdString(c.checkedValue) ? Qt::Checked
+                                                                                                          : Qt::Unchecked;
+            if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
             return {};
         }
+        if (role == Qt::DisplayRole) {
+            const QString text = grid_->text(index.row(), index.column());
+            return text.isNull() ? QVariant() : QVariant(text);
+        }
+        if (role == Qt::TextAlignmentRole) {
+            if (c.alignment & Qt::AlignHorizontal_Mask)
+                return QVariant::fromValue((c.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+            const db::Value* v = value(index);
+            if (!v) return {};
+            return QVariant::fromValue(Qt::AlignVCenter | (isNumber(*v) ? Qt::AlignRight : Qt::AlignLeft));
+        }
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.isValid() && index.column() < grid_->columnCount()) {
+            const GridViewColumn& c = grid_->column(index.column());
+            if (c.kind == ColumnKind::CheckBox && !c.readOnly) f |= Qt::ItemIsUserCheckable;
+        }
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
+        const bool checked = value.toInt() == Qt::Checked;
+        application().dispatch([&] { grid_->setCheck(index.row(), index.column(), checked); });
+        return true;
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o != Qt::Horizontal || section < 0 || section >= grid_->columnCount())
@@ -60,13 +109,85 @@ public:
         db::Query* q = grid_->query_;
         if (!q || !q->active() || index.column() >= static_cast<int>(grid_->fieldIndex_.size())) return nullptr;
         const int field = grid_->fieldIndex_[static_cast<std::size_t>(index.column())];
-        if (field < 0 || field >= q->fieldCount() || index.row() >= q->recordCount()) return nullptr;
+        if (field < 0 || field >= q->fieldCount() || index.row() < 0 || index.row() >= q->recordCount()) return nullptr;
         return &q->valueAt(index.row(), field);
     }
     void reset(const std::function<void()>& change) {
         beginResetModel();
         change();
         endResetModel();
+    }
+    void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
+
+private:
+    Grid* grid_;
+};
+
+// Draws cells itself where the grid asks for more than plain text: a
+// cell-drawing handler, or a check box centred in its column.
+class Grid::Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(Grid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() >= grid_->columnCount()) return;
+        GridViewColumn& c = grid_->column(index.column());
+        if (!grid_->onCustomDrawCell && c.kind != ColumnKind::CheckBox) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        CellStyle style;
+        style.selected = option.state & QStyle::State_Selected;
+        const QPalette& pal = option.palette;
+        style.font = pal.color(style.selected ? QPalette::HighlightedText : QPalette::Text);
+        style.background = pal.color(style.selected ? QPalette::Highlight : QPalette::Base);
+        if (grid_->onCustomDrawCell) application().dispatch([&] { grid_->onCustomDrawCell(c, index.row(), style); });
+        painter->save();
+        painter->fillRect(option.rect, style.background);
+        QWidget* site = grid_->site();
+        if (c.kind == ColumnKind::CheckBox) {
+            QStyleOptionViewItem box(option);
+            QStyle* st = site->style();
+            const int w = st->pixelMetric(QStyle::PM_IndicatorWidth, &option, site);
+            const int h = st->pixelMetric(QStyle::PM_IndicatorHeight, &option, site);
+            box.rect = QRect(option.rect.center().x() - w / 2, option.rect.center().y() - h / 2, w, h);
+            box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_Selected);
+            box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+            st->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, site);
+        } else {
+            painter->setPen(style.font);
+            painter->setFont(option.font);
+            const QRect r = option.rect.adjusted(3, 0, -3, 0);
+            Qt::Alignment a = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+            if (!a) a = Qt::AlignLeft;
+            const QString text = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, r.width());
+            painter->drawText(r, a | Qt::AlignVCenter, text);
+        }
+        painter->restore();
+    }
+
+    // A click anywhere in an editable check cell, or Space on it, flips it.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (!(model->flags(index) & Qt::ItemIsUserCheckable)) return false;
+        bool flip = false;
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(event);
+            flip = m->button() == Qt::LeftButton && option.rect.contains(m->position().toPoint());
+            break;
+        }
+        case QEvent::MouseButtonDblClick: return false;  // the grid's double click, not a second flip
+        case QEvent::KeyPress: {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            flip = k == Qt::Key_Space || k == Qt::Key_Select;
+            break;
+        }
+        default: break;
+        }
+        if (!flip) return false;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
 
 private:
@@ -104,6 +225,7 @@ private:
 };
 
 GridSite::GridSite(Grid* grid) : Widget(grid, "GridSite"), grid_(grid) {
+    setHorizontalHeader(new GridTitles(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -119,6 +241,12 @@ void GridSite::paintEvent(QPaintEvent* e) {
     // The query changed behind the grid's back: catch up once the paint is over.
     if (!grid_->syncing_ && grid_->changed())
         QTimer::singleShot(0, this, [this] { application().dispatch([&] { grid_->refresh(); }); });
+    // A cell-drawing handler may read cells; nothing is re-read meanwhile.
+    struct Painting {
+        bool& flag;
+        explicit Painting(bool& f) : flag(f) { flag = true; }
+        ~Painting() { flag = false; }
+    } painting(grid_->painting_);
     QTableView::paintEvent(e);
 }
 
@@ -139,8 +267,10 @@ Grid::Grid(QWidget* parent, const std::string& name) : Widget(parent, name) {
     setFocusPolicy(Qt::NoFocus);
     setFrameStyle(QFrame::NoFrame);
     site_ = new GridSite(this);
+    titles_ = static_cast<GridTitles*>(site_->horizontalHeader());
     model_ = new Model(this);
     site_->setModel(model_);
+    site_->setItemDelegate(new Delegate(this));
     footer_ = new Footer(this);
     footer_->setVisible(false);
     setFocusProxy(site_);
@@ -150,8 +280,15 @@ Grid::Grid(QWidget* parent, const std::string& name) : Widget(parent, name) {
     layout->addWidget(site_, 1);
     layout->addWidget(footer_);
     auto repaintFooter = [this] { footer_->update(); };
-    QObject::connect(site_->horizontalHeader(), &QHeaderView::sectionResized, footer_, repaintFooter);
-    QObject::connect(site_->horizontalHeader(), &QHeaderView::geometriesChanged, footer_, repaintFooter);
+    QObject::connect(titles_, &QHeaderView::sectionResized, footer_, repaintFooter);
+    QObject::connect(titles_, &QHeaderView::geometriesChanged, footer_, repaintFooter);
+    // A width the person drags stays when the query reopens (a stretched
+    // section's width is the grid's doing, not the person's).
+    QObject::connect(titles_, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (applyingLayout_ || autoWidth_ || size <= 0 || section < 0 || section >= columnCount()) return;
+        if (lastColumnFills_ && section == lastShownColumn()) return;
+        columns_[static_cast<std::size_t>(section)].width = size;
+    });
 }
 
 Grid::~Grid() = default;
@@ -160,6 +297,7 @@ void Grid::setQuery(db::Query* query) {
     query_ = query;
     seenNames_.clear();
     seenRows_ = -1;
+    bindingsChanged_ = true;
     refresh();
 }
 
@@ -167,11 +305,27 @@ GridViewColumn& Grid::addColumn(GridViewColumn column) {
     model_->reset([&] {
         columns_.push_back(std::move(column));
         footerTexts_.resize(columns_.size());
-        seenNames_.clear();  // field positions are looked up again
+        bindFields();
     });
-    for (int i = 0; i < columnCount(); ++i) site_->horizontalHeader()->resizeSection(i, columns_[static_cast<std::size_t>(i)].width);
+    applyLayout();
+    bindingsChanged_ = true;
     refresh();
     return columns_.back();
+}
+
+void Grid::bindColumn(int index, const std::string& fieldName) {
+    GridViewColumn& c = column(index);
+    c.fieldName = fieldName;
+    c.caption = fieldName;
+    bindingsChanged_ = true;
+    refresh();
+}
+
+void Grid::setColumnVisible(int index, bool visible) {
+    column(index).visible = visible;
+    // Another column may now be the last shown.
+    applyLayout();
+    footer_->update();
 }
 
 void Grid::setFooterVisible(bool visible) { footer_->setVisible(visible); }
@@ -189,9 +343,14 @@ std::string Grid::footerText(int column) {
     return footerTexts_.at(static_cast<std::size_t>(column));
 }
 
+QString Grid::text(int row, int column) const {
+    const db::Value* v = model_->value(model_->index(row, column));
+    return v ? cellString(*v) : QString();
+}
+
 std::string Grid::cellText(int row, int column) {
     refresh();
-    return model_->data(model_->index(row, column), Qt::DisplayRole).toString().toStdString();
+    return text(row, column).toStdString();
 }
 
 int Grid::rowCount() {
@@ -199,7 +358,80 @@ int Grid::rowCount() {
     return model_->rowCount();
 }
 
+void Grid::setCellChecked(int row, int column, bool checked) {
+    refresh();
+    if (this->column(column).kind == ColumnKind::CheckBox) setCheck(row, column, checked);
+}
+
+void Grid::setCheck(int row, int column, bool checked) {
+    const int field = fieldIndex_.at(static_cast<std::size_t>(column));
+    if (!query_ || !query_->active() || field < 0 || field >= query_->fieldCount() || row < 0 ||
+        row >= query_->recordCount())
+        return;
+    const GridViewColumn& c = this->column(column);
+    query_->moveTo(row);
+    query_->edit();
+    db::Field& f = query_->field(field);
+    f.setValue(typedValue(f.dataType(), checked ? c.checkedValue : c.uncheckedValue));
+    query_->post();
+    model_->rowChanged(row);
+    computeSummaries();
+    footer_->update();
+}
+
+void Grid::setAutoWidth(bool on) {
+    autoWidth_ = on;
+    applyLayout();
+}
+
+void Grid::setLastColumnFills(bool on) {
+    lastColumnFills_ = on;
+    applyLayout();
+}
+
+void Grid::fitColumnsToContents() {
+    refresh();
+    for (int i = 0; i < columnCount(); ++i) {
+        GridViewColumn& c = column(i);
+        if (!c.visible || c.kind == ColumnKind::CheckBox) continue;
+        site_->resizeColumnToContents(i);
+        c.width = std::max(site_->columnWidth(i), c.minWidth);
+        site_->setColumnWidth(i, c.width);
+    }
+}
+
+void Grid::setTitleHotTrack(bool on) { titles_->setHotTrack(on); }
+
+int Grid::hotTitle() const { return titles_->hotTitle(); }
+
+void Grid::setIndicator(bool on) { site_->verticalHeader()->setVisible(on); }
+
+void Grid::setRowHeight(int pixels) { site_->verticalHeader()->setDefaultSectionSize(pixels); }
+
+int Grid::lastShownColumn() const {
+    for (int i = columnCount() - 1; i >= 0; --i)
+        if (!site_->isColumnHidden(i)) return i;
+    return -1;
+}
+
+void Grid::applyLayout() {
+    applyingLayout_ = true;
+    titles_->setStretchLastSection(!autoWidth_ && lastColumnFills_);
+    for (int i = 0; i < columnCount() && i < titles_->count(); ++i) {
+        const GridViewColumn& c = column(i);
+        site_->setColumnHidden(i, !c.visible);
+        // A check box keeps its width; text columns share what is left.
+        const bool fixed = c.kind == ColumnKind::CheckBox;
+        titles_->setSectionResizeMode(i, autoWidth_ && !fixed ? QHeaderView::Stretch
+                                         : fixed             ? QHeaderView::Fixed
+                                                             : QHeaderView::Interactive);
+        if (!autoWidth_ || fixed) titles_->resizeSection(i, std::max(c.width, c.minWidth));
+    }
+    applyingLayout_ = false;
+}
+
 bool Grid::changed() const {
+    if (bindingsChanged_) return true;
     const bool active = query_ && query_->active();
     if (active != seenActive_) return true;
     if (!active) return false;
@@ -209,37 +441,51 @@ bool Grid::changed() const {
     return false;
 }
 
+void Grid::bindFields() {
+    fieldIndex_.assign(columns_.size(), -1);
+    if (!query_ || !query_->active()) return;
+    for (std::size_t i = 0; i < columns_.size(); ++i) fieldIndex_[i] = fieldPosition(*query_, columns_[i].fieldName);
+}
+
 void Grid::refresh() {
-    if (syncing_) return;
+    if (syncing_ || painting_) return;
     syncing_ = true;
+    int column = -1;
     if (changed()) {
+        column = site_->currentIndex().column();
         model_->reset([&] {
             const bool active = query_ && query_->active();
             seenActive_ = active;
             seenRows_ = active ? query_->recordCount() : 0;
-            if (!active) return;
             seenNames_.clear();
-            for (int i = 0; i < query_->fieldCount(); ++i) seenNames_.push_back(query_->field(i).fieldName());
-            fieldIndex_.clear();
-            for (const GridViewColumn& c : columns_) {
-                const db::Field* f = query_->findField(c.fieldName);
-                fieldIndex_.push_back(f ? f->index() : -1);
-            }
+            if (active)
+                for (int i = 0; i < query_->fieldCount(); ++i) seenNames_.push_back(query_->field(i).fieldName());
+            bindFields();
+            bindingsChanged_ = false;
         });
+        // What a reset may have dropped: hidden columns and widths.
+        applyLayout();
         computeSummaries();
         footer_->update();
     }
-    syncCurrentRow();
+    syncCurrentRow(column);
     site_->viewport()->update();
     syncing_ = false;
 }
 
-void Grid::syncCurrentRow() {
-    if (!query_ || !query_->active() || query_->isEmpty() || columns_.empty()) return;
+void Grid::syncCurrentRow(int preferredColumn) {
+    if (!query_ || !query_->active() || query_->isEmpty()) return;
     const int row = query_->recNo() - 1;
     if (row < 0 || row >= model_->rowCount()) return;
-    const int col = std::max(site_->currentIndex().column(), 0);
-    if (site_->currentIndex().row() != row) site_->setCurrentIndex(model_->index(row, col));
+    int col = preferredColumn >= 0 ? preferredColumn : site_->currentIndex().column();
+    if (col < 0 || col >= columnCount()) {
+        col = -1;
+        for (int i = 0; i < columnCount() && col < 0; ++i)
+            if (column(i).visible) col = i;
+    }
+    if (col < 0) return;
+    const QModelIndex current = site_->currentIndex();
+    if (current.row() != row || current.column() != col) site_->setCurrentIndex(model_->index(row, col));
 }
 
 void Grid::computeSummaries() {
@@ -250,9 +496,9 @@ void Grid::computeSummaries() {
         double value = 0;
         if (s.kind == SummaryKind::Count) {
             value = query_->recordCount();
-        } else if (const db::Field* f = query_->findField(s.fieldName)) {
+        } else if (const int f = fieldPosition(*query_, s.fieldName); f >= 0) {
             for (int r = 0; r < query_->recordCount(); ++r) {
-                const db::Value& v = query_->valueAt(r, f->index());
+                const db::Value& v = query_->valueAt(r, f);
                 if (isNumber(v)) value += v.asFloat();
             }
         }

@@ -85,25 +85,33 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : vcl::Form(o
     b_DesmarcarTodos = botaoMarca("b_DesmarcarTodos", "Desmarcar Todos", Marca::Desmarcada, 28);
     b_InverterSelecao = botaoMarca("b_InverterSelecao", "Inverter Seleção", Marca::Invertida, 54);
 
-    cxGrid1 = new vcl::DBGrid(this, "cxGrid1");
+    cxGrid1 = new vcl::Grid(this, "cxGrid1");
     cxGrid1->setAlign(vcl::Align::Client);
-    cxGrid1->setRowSelect(true);
+    // Drawn as the other lookup grids are: numbered 18-px rows, the title
+    // under the mouse hot, and room left empty after the last column.
+    cxGrid1->setIndicator(true);
+    cxGrid1->setRowHeight(18);
     cxGrid1->setTitleHotTrack(true);
-    grdColunSelecionado = &cxGrid1->addColumn("grdColunSelecionado", vcl::ColumnKind::CheckBox, 41);
-    grdColunSelecionado->readOnly = false;
-    grdColunSelecionado->titleAlignment = Qt::AlignCenter;
-    vcl::GridColumn** dados[kColunasDados] = {
+    cxGrid1->setLastColumnFills(false);
+    grdColunSelecionado = &cxGrid1->addColumn({.name = "grdColunSelecionado",
+                                               .width = 41,
+                                               .headerAlignment = Qt::AlignCenter,
+                                               .kind = vcl::ColumnKind::CheckBox,
+                                               .readOnly = false});
+    vcl::GridViewColumn** dados[kColunasDados] = {
         &cxGrid1DBTableView1Column2, &cxGrid1DBTableView1Column3, &cxGrid1DBTableView1Column4,
         &cxGrid1DBTableView1Column5, &cxGrid1DBTableView1Column6, &cxGrid1DBTableView1Column7,
         &cxGrid1DBTableView1Column8, &cxGrid1DBTableView1Column9, &cxGrid1DBTableView1Column10};
     for (int i = 0; i < kColunasDados; ++i) {
-        vcl::GridColumn& c = cxGrid1->addColumn("cxGrid1DBTableView1Column" + std::to_string(i + 2));
-        c.titleAlignment = Qt::AlignCenter;
-        *dados[i] = &c;
+        // Each call binds a column to whatever the caller's statement holds
+        // there, a code in one call and a name in the next: every column
+        // reads from the left.
+        *dados[i] = &cxGrid1->addColumn({.name = "cxGrid1DBTableView1Column" + std::to_string(i + 2),
+                                         .headerAlignment = Qt::AlignCenter,
+                                         .minWidth = i == 0 ? 50 : 0,
+                                         .alignment = Qt::AlignLeft});
     }
-    cxGrid1DBTableView1Column2->minWidth = 50;
-    grdAtivo = &cxGrid1->addColumn("grdAtivo");
-    cxGrid1->setColumnVisible(kColunaAtivo, false);
+    grdAtivo = &cxGrid1->addColumn({.name = "grdAtivo", .visible = false});
     Query.cachedUpdates = true;
     cxGrid1->setQuery(&Query);
 
@@ -129,8 +137,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : vcl::Form(o
     B_Localiza->onClick = [this](QObject* s) { B_LocalizaClick(s); };
     Word_Search->onChange = [this](QObject* s) { Word_SearchChange(s); };
     Word_Search->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { Word_SearchKeyDown(s, k, m); };
-    cxGrid1->onDblClick = [this](QObject* s) { cxGrid1DBTableView1DblClick(s); };
-    cxGrid1->onCustomDrawCell = [this](vcl::GridColumn& c, int r, vcl::CellStyle& st) {
+    cxGrid1->site()->onDblClick = [this](QObject* s) { cxGrid1DBTableView1DblClick(s); };
+    cxGrid1->onCustomDrawCell = [this](vcl::GridViewColumn& c, int r, vcl::CellStyle& st) {
         cxGrid1DBTableView1CustomDrawCell(c, r, st);
     };
     b_SelecionarTodos->onClick = [this](QObject* s) { b_SelecionarTodosClick(s); };
@@ -187,7 +195,7 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open() {
         // statement of an earlier call come back when this one needs them.
         const int visiveis = static_cast<int>(nomes.size()) + (multipla ? 0 : 1);
         for (int c = 1; c <= kColunasDados; ++c) cxGrid1->setColumnVisible(c, c < visiveis);
-        if (multipla) grdColunSelecionado->title.clear();
+        if (multipla) grdColunSelecionado->caption.clear();
         if (nomes.size() > 3) {
             cxGrid1->setAutoWidth(false);
             cxGrid1->fitColumnsToContents();
@@ -236,7 +244,7 @@ std::vector<std::string> TF_PesquisaGlobal5Report::textosDaLinha() {
 
 void TF_PesquisaGlobal5Report::reabre(std::vector<std::string> linhas) {
     struct Sincroniza {
-        vcl::DBGrid* grade;
+        vcl::Grid* grade;
         ~Sincroniza() { grade->refresh(); }
     } sincroniza{cxGrid1};
     Query.close();
@@ -328,13 +336,13 @@ void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick(QObject*) {
     B_OK->click();
 }
 
-void TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(vcl::GridColumn&, int Row, vcl::CellStyle& Style) {
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(vcl::GridViewColumn&, int Row, vcl::CellStyle& Style) {
     if (Style.selected) {
         Style.font = Qt::white;
         Style.background = QColor(10, 36, 106);
         return;
     }
-    const bool ativa = cxGrid1->displayText(Row, kColunaAtivo) == "1";
+    const bool ativa = cxGrid1->cellText(Row, kColunaAtivo) == "1";
     Style.font = ativa || !filtroAtivoVisivel() ? QColor(Qt::black) : QColor(Qt::red);
 }
 
@@ -343,7 +351,7 @@ void TF_PesquisaGlobal5Report::marcaTodas(bool (*marca)(const std::string& atual
     if (!Query.active() || Query.isEmpty()) return;
     const db::Query::Bookmark atual = Query.bookmark();
     for (int linha = 0; linha < Query.recordCount(); ++linha)
-        cxGrid1->setCellChecked(linha, kColunaMarca, marca(cxGrid1->displayText(linha, kColunaMarca)));
+        cxGrid1->setCellChecked(linha, kColunaMarca, marca(cxGrid1->cellText(linha, kColunaMarca)));
     Query.gotoBookmark(atual);
     cxGrid1->refresh();
 }

@@ -30,8 +30,8 @@
 #include "plugin/lookup/C_PesquisaGlobal5.h"
 #include "plugin/lookup/PesquisaSQL.h"
 #include "vcl/Controls.h"
-#include "vcl/DBGrid.h"
 #include "vcl/Form.h"
+#include "vcl/Grid.h"
 #include "vcl/Menu.h"
 
 namespace talmo {
@@ -96,19 +96,20 @@ public:
     vcl::SpeedButton* b_SelecionarTodos;
     vcl::SpeedButton* b_DesmarcarTodos;
     vcl::SpeedButton* b_InverterSelecao;
-    // The grid and its table view are one control here.
-    vcl::DBGrid* cxGrid1;
-    vcl::GridColumn* grdColunSelecionado;
-    vcl::GridColumn* cxGrid1DBTableView1Column2;
-    vcl::GridColumn* cxGrid1DBTableView1Column3;
-    vcl::GridColumn* cxGrid1DBTableView1Column4;
-    vcl::GridColumn* cxGrid1DBTableView1Column5;
-    vcl::GridColumn* cxGrid1DBTableView1Column6;
-    vcl::GridColumn* cxGrid1DBTableView1Column7;
-    vcl::GridColumn* cxGrid1DBTableView1Column8;
-    vcl::GridColumn* cxGrid1DBTableView1Column9;
-    vcl::GridColumn* cxGrid1DBTableView1Column10;
-    vcl::GridColumn* grdAtivo;
+    // The grid and its table view are one control here; its cell area is
+    // cxGrid1->site().
+    vcl::Grid* cxGrid1;
+    vcl::GridViewColumn* grdColunSelecionado;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column2;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column3;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column4;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column5;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column6;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column7;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column8;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column9;
+    vcl::GridViewColumn* cxGrid1DBTableView1Column10;
+    vcl::GridViewColumn* grdAtivo;
     db::Query Query;
     vcl::PopupMenu* PopupMenu1;
     vcl::MenuItem* Pesquisar1;
@@ -133,7 +134,7 @@ public:
     void OK1Click(QObject* Sender);
     void Cancela1Click(QObject* Sender);
     void cxGrid1DBTableView1DblClick(QObject* Sender);
-    void cxGrid1DBTableView1CustomDrawCell(vcl::GridColumn& Column, int Row, vcl::CellStyle& Style);
+    void cxGrid1DBTableView1CustomDrawCell(vcl::GridViewColumn& Column, int Row, vcl::CellStyle& Style);
     void b_SelecionarTodosClick(QObject* Sender);
     void b_DesmarcarTodosClick(QObject* Sender);
     void b_InverterSelecaoClick(QObject* Sender);

@@ -8,13 +8,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 
 #include "db/Database.h"
 #include "db/Format.h"
 #include "db/Query.h"
 #include "vcl/Application.h"
-#include "vcl/DBGrid.h"
 
 namespace db {
 // Failures name the value, not its bytes.
@@ -118,35 +118,38 @@ inline void tecla(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
 
 inline void clica(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5)); }
 
+// The grids below are the cells as the person sees them: a DBGrid, or the
+// cell area of a Grid (site()).
+
 // One column of the grid as shown, row by row.
-inline std::vector<std::string> colunaNaGrade(vcl::DBGrid* grade, int coluna) {
+inline std::vector<std::string> colunaNaGrade(QTableView* grade, int coluna) {
     std::vector<std::string> out;
     QAbstractItemModel* m = grade->model();
     for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->data(m->index(r, coluna)).toString().toStdString());
     return out;
 }
 
-inline std::vector<int> codigosNaGrade(vcl::DBGrid* grade, int coluna) {
+inline std::vector<int> codigosNaGrade(QTableView* grade, int coluna) {
     std::vector<int> out;
     for (const std::string& t : colunaNaGrade(grade, coluna)) out.push_back(std::stoi(t));
     return out;
 }
 
-inline QPoint meioDoTitulo(vcl::DBGrid* grade, int coluna) {
+inline QPoint meioDoTitulo(QTableView* grade, int coluna) {
     QHeaderView* h = grade->horizontalHeader();
     return {h->sectionViewportPosition(coluna) + h->sectionSize(coluna) / 2, h->height() / 2};
 }
 
-inline void clicaTitulo(vcl::DBGrid* grade, int coluna) {
+inline void clicaTitulo(QTableView* grade, int coluna) {
     QTest::mouseClick(grade->horizontalHeader()->viewport(), Qt::LeftButton, {}, meioDoTitulo(grade, coluna));
 }
 
-inline void clicaCelula(vcl::DBGrid* grade, int linha, int coluna) {
+inline void clicaCelula(QTableView* grade, int linha, int coluna) {
     const QRect r = grade->visualRect(grade->model()->index(linha, coluna));
     QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-inline void duploCliqueCelula(vcl::DBGrid* grade, int linha, int coluna) {
+inline void duploCliqueCelula(QTableView* grade, int linha, int coluna) {
     const QRect r = grade->visualRect(grade->model()->index(linha, coluna));
     QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, r.center());
 }

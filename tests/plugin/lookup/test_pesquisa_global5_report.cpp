@@ -77,12 +77,12 @@ protected:
     static Strings marcas(TF_PesquisaGlobal5Report& f) { return colunaSel(f); }
     static Strings colunaSel(TF_PesquisaGlobal5Report& f) {
         Strings out;
-        for (int r = 0; r < f.cxGrid1->model()->rowCount(); ++r) out.push_back(f.cxGrid1->displayText(r, 0));
+        for (int r = 0; r < f.cxGrid1->rowCount(); ++r) out.push_back(f.cxGrid1->cellText(r, 0));
         return out;
     }
     // The row (0-based) of a customer code in the grid.
     static int linhaDe(TF_PesquisaGlobal5Report& f, int codigo) {
-        const auto codigos = codigosNaGrade(f.cxGrid1, 1);
+        const auto codigos = codigosNaGrade(f.cxGrid1->site(), 1);
         for (std::size_t i = 0; i < codigos.size(); ++i)
             if (codigos[i] == codigo) return static_cast<int>(i);
         ADD_FAILURE() << "code " << codigo << " not in the grid";
@@ -137,27 +137,27 @@ TEST_F(PesquisaGlobal5ReportTest, MarkedRowsComeBackInRowOrderByCheckDoubleClick
     const Caso casos[] = {
         {"OK button", [](TF_PesquisaGlobal5Report& f) { clica(f.B_OK); }, {"2", "5", "8"}},
         {"double click on a fourth row marks it too",
-         [](TF_PesquisaGlobal5Report& f) { duploCliqueCelula(f.cxGrid1, linhaDe(f, 11), 2); }, {"2", "5", "8", "11"}},
+         [](TF_PesquisaGlobal5Report& f) { duploCliqueCelula(f.cxGrid1->site(), linhaDe(f, 11), 2); }, {"2", "5", "8", "11"}},
         {"Enter in the grid takes only the marked rows",
          [](TF_PesquisaGlobal5Report& f) {
              f.cxGrid1->setFocus();
-             tecla(f.cxGrid1, Qt::Key_Down);
-             tecla(f.cxGrid1, Qt::Key_Return);
+             tecla(f.cxGrid1->site(), Qt::Key_Down);
+             tecla(f.cxGrid1->site(), Qt::Key_Return);
          },
          {"2", "5", "8"}},
     };
     for (const Caso& c : casos) {
         const Lista lista = abre(multipla(), [&](TF_PesquisaGlobal5Report& f) {
             EXPECT_TRUE(f.pnlMultiplasSelecao->isVisible());
-            EXPECT_FALSE(f.cxGrid1->isColumnHidden(0));
-            EXPECT_EQ(f.cxGrid1->model()->headerData(0, Qt::Horizontal).toString(), QString());
+            EXPECT_FALSE(f.cxGrid1->site()->isColumnHidden(0));
+            EXPECT_EQ(f.cxGrid1->site()->model()->headerData(0, Qt::Horizontal).toString(), QString());
             EXPECT_EQ(f.ComboBox1->count(), 2) << "SEL is not offered for searching";
             EXPECT_EQ(f.ComboBox1->textValue(), "Nome");
             EXPECT_EQ(f.ComboBox2->textValue(), "Contendo");
             EXPECT_EQ(f.modalResult(), vcl::ModalResult::None) << "several rows: the dialog stays";
             EXPECT_EQ(f.Query.recNo(), 1);
             // Marked out of order, and one marked twice (unmarked again).
-            for (int codigo : {8, 2, 3, 5, 3}) clicaCelula(f.cxGrid1, linhaDe(f, codigo), 0);
+            for (int codigo : {8, 2, 3, 5, 3}) clicaCelula(f.cxGrid1->site(), linhaDe(f, codigo), 0);
             c.aceita(f);
             EXPECT_EQ(f.modalResult(), vcl::ModalResult::Ok);
         });
@@ -189,25 +189,25 @@ TEST_F(PesquisaGlobal5ReportTest, TheSearchAtShowUsesThePreviousWordAndANewSearc
     abre(multipla(), [](TF_PesquisaGlobal5Report& f) {
         digita(f.Word_Search, "ferr");
         tecla(f.Word_Search, Qt::Key_F3);
-        EXPECT_EQ(codigosNaGrade(f.cxGrid1, 1), (std::vector<int>{1, 2, 3, 11}));
-        tecla(f.cxGrid1, Qt::Key_Escape);
+        EXPECT_EQ(codigosNaGrade(f.cxGrid1->site(), 1), (std::vector<int>{1, 2, 3, 11}));
+        tecla(f.cxGrid1->site(), Qt::Key_Escape);
     });
     abre(multipla(), [](TF_PesquisaGlobal5Report& f) {
         EXPECT_EQ(f.Word_Search->text(), QString("ferr"));
         EXPECT_EQ(f.Word_Search->selectedText(), QString("ferr"));
         EXPECT_TRUE(f.Word_Search->hasFocus());
-        EXPECT_EQ(codigosNaGrade(f.cxGrid1, 1), (std::vector<int>{1, 2, 3, 11})) << "opened already filtered";
-        clicaCelula(f.cxGrid1, 0, 0);
-        clicaCelula(f.cxGrid1, 2, 0);
+        EXPECT_EQ(codigosNaGrade(f.cxGrid1->site(), 1), (std::vector<int>{1, 2, 3, 11})) << "opened already filtered";
+        clicaCelula(f.cxGrid1->site(), 0, 0);
+        clicaCelula(f.cxGrid1->site(), 2, 0);
         EXPECT_EQ(marcas(f), (Strings{"1", "0", "1", "0"}));
         tecla(f.Word_Search, Qt::Key_F3);
         EXPECT_EQ(marcas(f), (Strings{"0", "0", "0", "0"}));
         // No row: the grid empties and the dialog stays.
         digita(f.Word_Search, "ninguém assim");
         tecla(f.Word_Search, Qt::Key_F3);
-        EXPECT_TRUE(codigosNaGrade(f.cxGrid1, 1).empty());
+        EXPECT_TRUE(codigosNaGrade(f.cxGrid1->site(), 1).empty());
         EXPECT_EQ(f.modalResult(), vcl::ModalResult::None);
-        tecla(f.cxGrid1, Qt::Key_Escape);
+        tecla(f.cxGrid1->site(), Qt::Key_Escape);
     });
     EXPECT_TRUE(erros.empty());
 }
@@ -215,15 +215,15 @@ TEST_F(PesquisaGlobal5ReportTest, TheSearchAtShowUsesThePreviousWordAndANewSearc
 TEST_F(PesquisaGlobal5ReportTest, MarkingButtonsMarkUnmarkAndInvertEveryRowKeepingTheCurrentOne) {
     const Lista lista = abre(multipla(), [](TF_PesquisaGlobal5Report& f) {
         f.cxGrid1->setFocus();
-        for (int i = 0; i < 3; ++i) tecla(f.cxGrid1, Qt::Key_Down);
+        for (int i = 0; i < 3; ++i) tecla(f.cxGrid1->site(), Qt::Key_Down);
         clica(f.b_SelecionarTodos);
         EXPECT_EQ(marcas(f), Strings(11, "1"));
         EXPECT_EQ(f.Query.recNo(), 4) << "the current row stays";
         clica(f.b_DesmarcarTodos);
         EXPECT_EQ(marcas(f), Strings(11, "0"));
-        clicaCelula(f.cxGrid1, 0, 0);
-        tecla(f.cxGrid1, Qt::Key_Down);
-        tecla(f.cxGrid1, Qt::Key_Space);  // Space marks the current row's box
+        clicaCelula(f.cxGrid1->site(), 0, 0);
+        tecla(f.cxGrid1->site(), Qt::Key_Down);
+        tecla(f.cxGrid1->site(), Qt::Key_Space);  // Space marks the current row's box
         clica(f.b_InverterSelecao);
         EXPECT_EQ(marcas(f), (Strings{"0", "0", "1", "1", "1", "1", "1", "1", "1", "1", "1"}));
         EXPECT_EQ(f.Query.recNo(), 2);
@@ -241,16 +241,16 @@ TEST_F(PesquisaGlobal5ReportTest, ActiveFilterBoxesSearchAgainAndRefuseNeither) 
         EXPECT_TRUE(f.chkAtivos->isVisible() && f.chkAtivos->checked());
         EXPECT_FALSE(f.chkInativos->checked());
         EXPECT_EQ(f.ComboBox1->count(), 2) << "neither SEL nor the flag is offered";
-        EXPECT_TRUE(f.cxGrid1->isColumnHidden(3)) << "the flag column is not shown as data";
-        EXPECT_EQ(codigosNaGrade(f.cxGrid1, 1), (std::vector<int>{1, 2, 4, 5, 8, 9, 11, 12}));
+        EXPECT_TRUE(f.cxGrid1->site()->isColumnHidden(3)) << "the flag column is not shown as data";
+        EXPECT_EQ(codigosNaGrade(f.cxGrid1->site(), 1), (std::vector<int>{1, 2, 4, 5, 8, 9, 11, 12}));
         clica(f.chkInativos);
-        EXPECT_EQ(codigosNaGrade(f.cxGrid1, 1), (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12}));
+        EXPECT_EQ(codigosNaGrade(f.cxGrid1->site(), 1), (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12}));
         clica(f.chkAtivos);
-        EXPECT_EQ(codigosNaGrade(f.cxGrid1, 1), (std::vector<int>{3, 6, 10}));
-        clicaCelula(f.cxGrid1, 1, 0);
+        EXPECT_EQ(codigosNaGrade(f.cxGrid1->site(), 1), (std::vector<int>{3, 6, 10}));
+        clicaCelula(f.cxGrid1->site(), 1, 0);
         clica(f.chkInativos);  // neither box: the message, the grid as it was
         EXPECT_EQ(mensagensAgora(), Strings{talmo::kMensagemSituacao});
-        EXPECT_EQ(codigosNaGrade(f.cxGrid1, 1), (std::vector<int>{3, 6, 10}));
+        EXPECT_EQ(codigosNaGrade(f.cxGrid1->site(), 1), (std::vector<int>{3, 6, 10}));
         EXPECT_EQ(marcas(f), (Strings{"0", "1", "0"}));
         clica(f.B_OK);
     });
@@ -266,7 +266,7 @@ TEST_F(PesquisaGlobal5ReportTest, ActiveFilterBoxesSearchAgainAndRefuseNeither) 
         EXPECT_FALSE(f.chkInativos->isVisible());
         EXPECT_TRUE(f.chkAtivos->checked());
         EXPECT_FALSE(f.chkInativos->checked());
-        EXPECT_EQ(codigosNaGrade(f.cxGrid1, 1), (std::vector<int>{1, 2, 4, 5, 8, 9, 11, 12}));
+        EXPECT_EQ(codigosNaGrade(f.cxGrid1->site(), 1), (std::vector<int>{1, 2, 4, 5, 8, 9, 11, 12}));
     });
     EXPECT_TRUE(erros.empty());
 }
@@ -290,7 +290,7 @@ TEST_F(PesquisaGlobal5ReportTest, ATIVOAnywhereInTheStatementNamesTheFlagColumn)
     p.nomeCampoAtivo = "IMPAR";
     erros.clear();
     abre(p, [](TF_PesquisaGlobal5Report& f) {
-        EXPECT_EQ(codigosNaGrade(f.cxGrid1, 1), (std::vector<int>{1, 3, 5, 9, 11}));
+        EXPECT_EQ(codigosNaGrade(f.cxGrid1->site(), 1), (std::vector<int>{1, 3, 5, 9, 11}));
     });
 }
 
@@ -300,7 +300,7 @@ struct Tinta {
     QColor fundo;
     bool vermelha = false, escura = false, branca = false;
 };
-Tinta tintaDaCelula(vcl::DBGrid* g, int linha, int coluna) {
+Tinta tintaDaCelula(QTableView* g, int linha, int coluna) {
     const QImage img = g->viewport()->grab(g->visualRect(g->model()->index(linha, coluna))).toImage();
     Tinta t;
     t.fundo = img.pixelColor(1, 1);
@@ -319,12 +319,12 @@ TEST_F(PesquisaGlobal5ReportTest, InactiveRowsAreDrawnRedAndTheCurrentRowHighlig
     abre(multipla(kSqlAtivos), [&](TF_PesquisaGlobal5Report& f) {
         clica(f.chkInativos);
         f.cxGrid1->setFocus();
-        tecla(f.cxGrid1, Qt::Key_Down);  // the current row: the second (code 2)
-        const auto codigos = codigosNaGrade(f.cxGrid1, 1);
+        tecla(f.cxGrid1->site(), Qt::Key_Down);  // the current row: the second (code 2)
+        const auto codigos = codigosNaGrade(f.cxGrid1->site(), 1);
         ASSERT_EQ(codigos.size(), 11u);
         for (int linha = 0; linha < static_cast<int>(codigos.size()); ++linha) {
             const int codigo = codigos[static_cast<std::size_t>(linha)];
-            const Tinta t = tintaDaCelula(f.cxGrid1, linha, 2);
+            const Tinta t = tintaDaCelula(f.cxGrid1->site(), linha, 2);
             if (linha == 1) {
                 EXPECT_EQ(t.fundo, QColor(10, 36, 106)) << codigo;
                 EXPECT_TRUE(t.branca) << codigo;
@@ -338,7 +338,7 @@ TEST_F(PesquisaGlobal5ReportTest, InactiveRowsAreDrawnRedAndTheCurrentRowHighlig
     // Without the active panel every row is black.
     abre(multipla(), [&](TF_PesquisaGlobal5Report& f) {
         for (int linha : {2, 5, 9}) {
-            const Tinta t = tintaDaCelula(f.cxGrid1, linha, 2);
+            const Tinta t = tintaDaCelula(f.cxGrid1->site(), linha, 2);
             EXPECT_TRUE(t.escura && !t.vermelha) << linha;
         }
     });
@@ -349,14 +349,14 @@ TEST_F(PesquisaGlobal5ReportTest, PlainModeReturnsTheAcceptedRowWholeAsText) {
     p.Sql = kSqlSimples;
     Lista lista = abre(p, [](TF_PesquisaGlobal5Report& f) {
         EXPECT_FALSE(f.pnlMultiplasSelecao->isVisible());
-        EXPECT_TRUE(f.cxGrid1->isColumnHidden(0));
+        EXPECT_TRUE(f.cxGrid1->site()->isColumnHidden(0));
         EXPECT_EQ(f.ComboBox1->count(), 4);
-        for (int c = 1; c <= 4; ++c) EXPECT_FALSE(f.cxGrid1->isColumnHidden(c)) << c;
-        for (int c = 5; c <= 10; ++c) EXPECT_TRUE(f.cxGrid1->isColumnHidden(c)) << c;
-        EXPECT_EQ(f.cxGrid1->model()->headerData(4, Qt::Horizontal).toString(), QString("Cadastro"));
-        const auto codigos = codigosNaGrade(f.cxGrid1, 1);
+        for (int c = 1; c <= 4; ++c) EXPECT_FALSE(f.cxGrid1->site()->isColumnHidden(c)) << c;
+        for (int c = 5; c <= 10; ++c) EXPECT_TRUE(f.cxGrid1->site()->isColumnHidden(c)) << c;
+        EXPECT_EQ(f.cxGrid1->site()->model()->headerData(4, Qt::Horizontal).toString(), QString("Cadastro"));
+        const auto codigos = codigosNaGrade(f.cxGrid1->site(), 1);
         const auto linha = std::find(codigos.begin(), codigos.end(), 9) - codigos.begin();
-        duploCliqueCelula(f.cxGrid1, static_cast<int>(linha), 2);
+        duploCliqueCelula(f.cxGrid1->site(), static_cast<int>(linha), 2);
     });
     ASSERT_TRUE(lista.has_value());
     // A number with the decimal comma, a date as dd/mm/yyyy.
@@ -365,8 +365,8 @@ TEST_F(PesquisaGlobal5ReportTest, PlainModeReturnsTheAcceptedRowWholeAsText) {
     p.Sql = kSqlSimples;
     lista = abre(p, [](TF_PesquisaGlobal5Report& f) {
         f.cxGrid1->setFocus();
-        for (int i = 0; i < 3; ++i) tecla(f.cxGrid1, Qt::Key_Down);
-        tecla(f.cxGrid1, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i) tecla(f.cxGrid1->site(), Qt::Key_Down);
+        tecla(f.cxGrid1->site(), Qt::Key_Return);
     });
     ASSERT_TRUE(lista.has_value());
     EXPECT_EQ(*lista, (Strings{"4", "D'Avila Comércio", "", "04/03/2024"})) << "a null value as the empty string";
@@ -389,10 +389,10 @@ TEST_F(PesquisaGlobal5ReportTest, MoreColumnsThanTheGridHasEndTheCallWithNoList)
     std::string largo = "select 0 as SEL";
     for (int i = 1; i <= 9; ++i) largo += ", CODIGO + " + std::to_string(i) + " as C" + std::to_string(i);
     abre(multipla(largo + " from CLIENTE"), [](TF_PesquisaGlobal5Report& f) {
-        for (int c = 1; c <= 9; ++c) EXPECT_FALSE(f.cxGrid1->isColumnHidden(c)) << c;
+        for (int c = 1; c <= 9; ++c) EXPECT_FALSE(f.cxGrid1->site()->isColumnHidden(c)) << c;
     });
     abre(multipla(), [](TF_PesquisaGlobal5Report& f) {
-        for (int c = 1; c <= 9; ++c) EXPECT_EQ(f.cxGrid1->isColumnHidden(c), c > 2) << c;
+        for (int c = 1; c <= 9; ++c) EXPECT_EQ(f.cxGrid1->site()->isColumnHidden(c), c > 2) << c;
     });
     // A statement with SEL missing fails while the marks are gathered: the
     // list so far comes back and the person is told.

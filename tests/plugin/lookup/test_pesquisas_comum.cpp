@@ -38,7 +38,8 @@ const char* const kSqlPalavra =
 struct Dialogo {
     const char* nome;
     std::function<vcl::Form*()> form;
-    std::function<vcl::DBGrid*()> grade;
+    std::function<QTableView*()> grade;  // the cells as the person sees them
+    std::function<int()> tituloQuente;
     std::function<QWidget*()> palavra;
     std::function<bool(const std::function<void(vcl::Form&)>&, vcl::ModalResult resposta)> abreVazio;
 };
@@ -74,7 +75,8 @@ protected:
 
     static std::vector<Dialogo> dialogos() {
         return {
-            {"TF_PesquisaGlobal", [] { return d1; }, [] { return d1->DBGrid1; }, [] { return d1->Word_Search; },
+            {"TF_PesquisaGlobal", [] { return d1; }, [] { return d1->DBGrid1; }, [] { return d1->DBGrid1->hotTitle(); },
+             [] { return d1->Word_Search; },
              [](const auto& acoes, vcl::ModalResult r) {
                  return mostra(acoes, r, [] {
                      d1->Query.close();
@@ -83,19 +85,22 @@ protected:
                      return d1->Open().isNull();
                  });
              }},
-            {"TF_PesquisaGlobal2", [] { return d2; }, [] { return d2->DBGrid1; }, [] { return d2->Word_Search; },
+            {"TF_PesquisaGlobal2", [] { return d2; }, [] { return d2->DBGrid1; }, [] { return d2->DBGrid1->hotTitle(); },
+             [] { return d2->Word_Search; },
              [](const auto& acoes, vcl::ModalResult r) {
                  return mostra(acoes, r, [] {
                      return d2->Open(kSqlClientes, 1, 2, 1, TF_PesquisaGlobal2::pgWordSearch).isNull();
                  });
              }},
-            {"TF_PesquisaGlobal5", [] { return d5; }, [] { return d5->DBGrid1; }, [] { return d5->Word_Search; },
+            {"TF_PesquisaGlobal5", [] { return d5; }, [] { return d5->DBGrid1; }, [] { return d5->DBGrid1->hotTitle(); },
+             [] { return d5->Word_Search; },
              [](const auto& acoes, vcl::ModalResult r) {
                  return mostra(acoes, r, [] {
                      return d5->Open(kSqlClientes, 1, 2, 3, talmo::pgWordSearch).isNull();
                  });
              }},
-            {"TF_PesquisaGlobal5Report", [] { return dr; }, [] { return dr->cxGrid1; }, [] { return dr->Word_Search; },
+            {"TF_PesquisaGlobal5Report", [] { return dr; }, [] { return dr->cxGrid1->site(); },
+             [] { return dr->cxGrid1->hotTitle(); }, [] { return dr->Word_Search; },
              [](const auto& acoes, vcl::ModalResult r) {
                  return mostra(acoes, r, [] {
                      dr->parametrosPesquisa.Sql = kSqlClientes;
@@ -212,7 +217,7 @@ TEST_F(Comum, HostileWordsFindWhatABoundValueFindsAndAlterNoStatement) {
             digitada = dr->Word_Search->text().toStdString();
             achados = dr->modalResult() == vcl::ModalResult::Ok
                           ? std::vector<int>{static_cast<int>(dr->Query.field(0).asInteger())}
-                          : codigosNaGrade(dr->cxGrid1, 1);
+                          : codigosNaGrade(dr->cxGrid1->site(), 1);
             const auto& l = dr->Query.sql();
             ASSERT_EQ(l.size(), 6u);
             EXPECT_EQ(l[1], kSqlClientes);
@@ -245,13 +250,13 @@ TEST_F(Comum, TitlesUnderTheMouseAreHot) {
         SCOPED_TRACE(d.nome);
         d.abreVazio(
             [&](vcl::Form&) {
-                vcl::DBGrid* g = d.grade();
+                QTableView* g = d.grade();
                 QWidget* titulos = g->horizontalHeader()->viewport();
                 const int coluna = d.form() == dr ? 2 : 1;
                 const QImage frio = titulos->grab().toImage();
-                EXPECT_EQ(g->hotTitle(), -1);
+                EXPECT_EQ(d.tituloQuente(), -1);
                 moveSobre(titulos, meioDoTitulo(g, coluna));
-                EXPECT_EQ(g->hotTitle(), coluna);
+                EXPECT_EQ(d.tituloQuente(), coluna);
                 const QImage quente = titulos->grab().toImage();
                 EXPECT_NE(quente, frio) << "the hot title looks different";
                 // Only that title changed: the first one is drawn as before.
@@ -262,7 +267,7 @@ TEST_F(Comum, TitlesUnderTheMouseAreHot) {
                 }
                 QEvent sai(QEvent::Leave);
                 QApplication::sendEvent(titulos, &sai);
-                EXPECT_EQ(g->hotTitle(), -1);
+                EXPECT_EQ(d.tituloQuente(), -1);
                 EXPECT_EQ(titulos->grab().toImage(), frio);
             },
             vcl::ModalResult::Cancel);
@@ -275,7 +280,7 @@ TEST_F(Comum, Screenshots) {
     const QString pasta = qEnvironmentVariable("ERP_SCREENSHOT_DIR");
     if (pasta.isEmpty()) GTEST_SKIP() << "ERP_SCREENSHOT_DIR not set";
     QDir().mkpath(pasta);
-    const auto salva = [&](vcl::Form& f, vcl::DBGrid* g, int titulo, const char* nome) {
+    const auto salva = [&](vcl::Form& f, QTableView* g, int titulo, const char* nome) {
         moveSobre(g->horizontalHeader()->viewport(), meioDoTitulo(g, titulo));
         QTest::qWait(100);
         EXPECT_TRUE(f.grab().save(pasta + QLatin1Char('/') + QLatin1String(nome))) << nome;
@@ -289,9 +294,9 @@ TEST_F(Comum, Screenshots) {
     dr->Word_Search->clear();
     mostra([&](vcl::Form& f) {
         QTest::mouseClick(dr->chkInativos, Qt::LeftButton, {}, QPoint(5, 5));
-        for (int linha : {1, 3, 4}) clicaCelula(dr->cxGrid1, linha, 0);
+        for (int linha : {1, 3, 4}) clicaCelula(dr->cxGrid1->site(), linha, 0);
         dr->cxGrid1->setFocus();
-        salva(f, dr->cxGrid1, 2, "pesquisa-multipla.png");
+        salva(f, dr->cxGrid1->site(), 2, "pesquisa-multipla.png");
     }, vcl::ModalResult::Cancel, [] { return !dr->Open().has_value(); });
 
     mostra([&](vcl::Form& f) {
