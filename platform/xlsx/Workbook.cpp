@@ -73,6 +73,28 @@ std::string systemErrorText(int error) {
     }
 }
 
+namespace {
+
+// The writer's own texts are English; the user reads ours. Failures that have a
+// system cause are told by it instead (systemErrorText).
+std::string libraryErrorText(lxw_error error) {
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return "memória insuficiente";
+    case LXW_ERROR_CREATING_XLSX_FILE: return "não foi possível criar o arquivo";
+    case LXW_ERROR_CREATING_TMPFILE: return "não foi possível criar um arquivo temporário";
+    case LXW_ERROR_READING_TMPFILE: return "não foi possível ler um arquivo temporário";
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: return "falha ao compactar o arquivo";
+    default: return "erro interno do gravador de planilhas (código " + std::to_string(static_cast<int>(error)) + ")";
+    }
+}
+
+}  // namespace
+
 // ------------------------------------------------------------- Worksheet --
 
 void Worksheet::check(int column, int row) {
@@ -263,7 +285,7 @@ void Workbook::save() {
     book_ = nullptr;
     sheets_.clear();
     date_ = dateTime_ = nullptr;
-    if (e != LXW_NO_ERROR) failed(err ? systemErrorText(err) : std::string(lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) failed(err ? systemErrorText(err) : libraryErrorText(e));
 
     QFile out(QString::fromStdString(staged));
     const QFile existing(QString::fromStdString(target));
