@@ -6,24 +6,9 @@
 namespace talmo {
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : vcl::Form(owner) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setCaption("Pesquisa ");
-    setClientSize(426, 336);
-    centred = true;
+    criaJanelaPesquisa(this, "F_PesquisaGlobal", 426, 336);
 
-    const FaixaPesquisa faixa = criaFaixaPesquisa(this, 426);
-    Panel_ToolBar = faixa.Panel_ToolBar;
-    ToolBar2 = faixa.ToolBar2;
-    Bevel_Panel = faixa.Bevel_Panel;
-    B_OK = criaBotaoOK(ToolBar2);
-    B_Cancela = new vcl::SpeedButton(ToolBar2, "B_Cancela", "&Cancela");
-    B_Tabela = new vcl::SpeedButton(ToolBar2, "B_Tabela", "&Tabela");
-    B_Tabela->setVisible(false);
-    enfileiraBotoes(ToolBar2, {B_OK, B_Cancela, B_Tabela});
-
-    Panel1 = new vcl::Panel(this, "Panel1");
-    Panel1->setBounds(0, 37, 426, 62);
-    Panel1->setAlign(vcl::Align::Top);
+    Panel1 = criaPainelPesquisa(this, 426, 62);
     Label1 = new vcl::Label(Panel1, "Label1", "Modo de Pesquisa:");
     Label1->setBounds(8, 6, 100, 15);
     struct Modo {
@@ -49,38 +34,16 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : vcl::Form(owner) {
     RadioButton1->setChecked(true);
     Word_Search = new vcl::Edit(Panel1, "Word_Search");
     Word_Search->setBounds(8, 32, 311, 21);
-    B_Pesquisa = new vcl::SpeedButton(Panel1, "B_Pesquisa", "&Pesquisar");
-    B_Pesquisa->setGlyph(glifoPesquisa());
-    B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B_Pesquisa->setBounds(324, 30, 96, 25);
+    B_Pesquisa = criaBotaoPesquisar(Panel1, {324, 30, 96, 25});
 
-    DBGrid1 = new vcl::DBGrid(this, "DBGrid1");
-    DBGrid1->setAlign(vcl::Align::Client);
-    DBGrid1->setTitlesBold(true);
-    DBGrid1->setTitleHotTrack(true);
-    DBGrid1->setQuery(&Query);
+    DBGrid1 = criaGradePesquisa(this, Query);
 
     // The grid's menu only: F3, Enter and Esc act while the grid has the focus.
-    PopupMenu1 = new vcl::PopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Localizar", QKeySequence(Qt::Key_F3),
-                                     [this](QObject* s) { Pesquisar1Click(s); });
-    PopupMenu1->addSeparator("N1");
-    OK1 = PopupMenu1->addItem("OK1", "OK", QKeySequence(Qt::Key_Return), [this](QObject* s) { OK1Click(s); });
-    Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", QKeySequence(Qt::Key_Escape),
-                                   [this](QObject* s) { Cancela1Click(s); });
-    PopupMenu2 = new vcl::PopupMenu(this, "PopupMenu2");
-    Pesquisar2 = PopupMenu2->addItem("Pesquisar2", "&Localizar", QKeySequence(Qt::Key_Return),
-                                     [this](QObject* s) { Pesquisar2Click(s); });
+    Pesquisar2 = criaMenusPesquisa(this, "&Localizar", "Pesquisar2", "&Localizar", &TF_PesquisaGlobal::Pesquisar2Click);
     DBGrid1->popupMenu = PopupMenu1;
     Panel1->popupMenu = PopupMenu2;
 
-    onShow = [this](QObject* s) { FormShow(s); };
-    B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
-    B_Cancela->onClick = [this](QObject* s) { B_CancelaClick(s); };
-    B_Pesquisa->onClick = [this](QObject* s) { B_PesquisaClick(s); };
-    DBGrid1->onDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
-    DBGrid1->onTitleClick = [this](vcl::GridColumn& c) { DBGrid1TitleClick(c); };
-
+    ligaManipuladores(this);
     setTabOrder(Word_Search, DBGrid1);
 }
 

@@ -6,77 +6,25 @@
 namespace talmo {
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : vcl::Form(owner) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal2"));
-    setCaption("Pesquisa ");
-    setClientSize(705, 440);
-    centred = true;
+    criaJanelaPesquisa(this, "F_PesquisaGlobal2", 705, 440);
     keyPreview = true;
 
-    const FaixaPesquisa faixa = criaFaixaPesquisa(this, 705);
-    Panel_ToolBar = faixa.Panel_ToolBar;
-    ToolBar2 = faixa.ToolBar2;
-    Bevel_Panel = faixa.Bevel_Panel;
-    B_OK = criaBotaoOK(ToolBar2);
-    B_Cancela = new vcl::SpeedButton(ToolBar2, "B_Cancela", "&Cancela");
-    B_Tabela = new vcl::SpeedButton(ToolBar2, "B_Tabela", "&Tabela");
-    B_Tabela->setVisible(false);
-    enfileiraBotoes(ToolBar2, {B_OK, B_Cancela, B_Tabela});
-
-    Panel1 = new vcl::Panel(this, "Panel1");
-    Panel1->setBounds(0, 37, 705, 51);
-    Panel1->setAlign(vcl::Align::Top);
-    ComboBox1 = new vcl::ComboBox(Panel1, "ComboBox1");
-    ComboBox1->setBounds(8, 4, 160, 21);
-    ComboBox2 = new vcl::ComboBox(Panel1, "ComboBox2");
-    ComboBox2->setBounds(172, 4, 100, 21);
+    Panel1 = criaPainelPesquisa(this, 705, 51);
+    criaCamposPalavra(this, Panel1, {8, 4, 160, 21}, {172, 4, 100, 21}, {276, 4, 300, 21}, kOperadoresPesquisa2);
     vcl::setFontStyle(ComboBox2, "MS Sans Serif", 8, true);
-    ComboBox2->setItems(kOperadoresPesquisa2);
-    Word_Search = new vcl::Edit(Panel1, "Word_Search");
-    Word_Search->setBounds(276, 4, 300, 21);
-    B_Pesquisa = new vcl::SpeedButton(Panel1, "B_Pesquisa", "&Pesquisar");
-    B_Pesquisa->setGlyph(glifoPesquisa());
-    B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B_Pesquisa->setBounds(582, 2, 100, 25);
-    RadioMaiuscula = new vcl::RadioButton(Panel1, "RadioMaiuscula", "&Maiúsculas");
-    RadioMaiuscula->setBounds(8, 30, 100, 17);
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new vcl::RadioButton(Panel1, "RadioMinuscula", "Mi&núsculas");
-    RadioMinuscula->setBounds(112, 30, 100, 17);
-    RadioIdentico = new vcl::RadioButton(Panel1, "RadioIdentico", "&Idêntico");
-    RadioIdentico->setBounds(216, 30, 100, 17);
+    B_Pesquisa = criaBotaoPesquisar(Panel1, {582, 2, 100, 25});
+    criaBotoesCaixa(this, Panel1, {8, 30}, {104, 0}, 100);
 
-    DBGrid1 = new vcl::DBGrid(this, "DBGrid1");
-    DBGrid1->setAlign(vcl::Align::Client);
-    DBGrid1->setTitlesBold(true);
-    DBGrid1->setTitleHotTrack(true);
-    DBGrid1->setQuery(&Query);
+    DBGrid1 = criaGradePesquisa(this, Query);
 
-    PopupMenu1 = new vcl::PopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Pesquisar", QKeySequence(Qt::Key_F3),
-                                     [this](QObject* s) { Pesquisar1Click(s); });
-    PopupMenu1->addSeparator("N1");
-    OK1 = PopupMenu1->addItem("OK1", "OK", QKeySequence(Qt::Key_Return), [this](QObject* s) { OK1Click(s); });
-    Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", QKeySequence(Qt::Key_Escape),
-                                   [this](QObject* s) { Cancela1Click(s); });
-    PopupMenu2 = new vcl::PopupMenu(this, "PopupMenu2");
-    Localizar1 = PopupMenu2->addItem("Localizar1", "&Localizar", QKeySequence(Qt::Key_Return),
-                                     [this](QObject* s) { Localizar1Click(s); });
+    Localizar1 =
+        criaMenusPesquisa(this, "&Pesquisar", "Localizar1", "&Localizar", &TF_PesquisaGlobal2::Localizar1Click);
     popupMenu = PopupMenu1;
     DBGrid1->popupMenu = PopupMenu1;
     Panel1->popupMenu = PopupMenu2;
 
-    onShow = [this](QObject* s) { FormShow(s); };
-    B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
-    B_Cancela->onClick = [this](QObject* s) { B_CancelaClick(s); };
-    B_Pesquisa->onClick = [this](QObject* s) { B_PesquisaClick(s); };
-    DBGrid1->onDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
-    DBGrid1->onTitleClick = [this](vcl::GridColumn& c) { DBGrid1TitleClick(c); };
-    DBGrid1->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { DBGrid1KeyDown(s, k, m); };
-    Word_Search->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { Word_SearchKeyDown(s, k, m); };
-
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, Word_Search);
-    setTabOrder(Word_Search, DBGrid1);
+    ligaManipuladores(this);
+    ordenaTabulacao(this, DBGrid1);
 }
 
 db::Value TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,

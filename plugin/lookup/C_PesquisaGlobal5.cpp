@@ -17,75 +17,21 @@ struct SincronizaGrade {
 }  // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : vcl::Form(owner) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal5"));
-    setCaption("Pesquisa ");
-    setClientSize(540, 438);
-    centred = true;
+    criaJanelaPesquisa(this, "F_PesquisaGlobal5", 540, 438);
 
-    const FaixaPesquisa faixa = criaFaixaPesquisa(this, 540);
-    Panel_ToolBar = faixa.Panel_ToolBar;
-    ToolBar2 = faixa.ToolBar2;
-    Bevel_Panel = faixa.Bevel_Panel;
-    B_OK = criaBotaoOK(ToolBar2);
-    B_Cancela = new vcl::SpeedButton(ToolBar2, "B_Cancela", "&Cancela");
-    B_Localiza = new vcl::SpeedButton(ToolBar2, "B_Localiza", "&Localizar");
-    B_Localiza->setHint("Localiza um registro");
-    B_Localiza->setEnabled(false);
-    B_Tabela = new vcl::SpeedButton(ToolBar2, "B_Tabela", "&Tabela");
-    B_Tabela->setVisible(false);
-    enfileiraBotoes(ToolBar2, {B_OK, B_Cancela, B_Localiza, B_Tabela});
+    Panel1 = criaPainelPesquisa(this, 540, 54);
+    criaCamposPalavra(this, Panel1, {8, 4, 150, 21}, {162, 4, 96, 21}, {8, 28, 250, 21}, kOperadoresPesquisa);
+    criaBotoesCaixa(this, Panel1, {290, 2}, {0, 16}, 110);
 
-    Panel1 = new vcl::Panel(this, "Panel1");
-    Panel1->setBounds(0, 37, 540, 54);
-    Panel1->setAlign(vcl::Align::Top);
-    ComboBox1 = new vcl::ComboBox(Panel1, "ComboBox1");
-    ComboBox1->setBounds(8, 4, 150, 21);
-    ComboBox2 = new vcl::ComboBox(Panel1, "ComboBox2");
-    ComboBox2->setBounds(162, 4, 96, 21);
-    ComboBox2->setItems(kOperadoresPesquisa);
-    Word_Search = new vcl::Edit(Panel1, "Word_Search");
-    Word_Search->setBounds(8, 28, 250, 21);
-    RadioMaiuscula = new vcl::RadioButton(Panel1, "RadioMaiuscula", "&Maiúsculas");
-    RadioMaiuscula->setBounds(290, 2, 110, 17);
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new vcl::RadioButton(Panel1, "RadioMinuscula", "Mi&núsculas");
-    RadioMinuscula->setBounds(290, 18, 110, 17);
-    RadioIdentico = new vcl::RadioButton(Panel1, "RadioIdentico", "&Idêntico");
-    RadioIdentico->setBounds(290, 34, 110, 17);
+    DBGrid1 = criaGradePesquisa(this, Query);
 
-    DBGrid1 = new vcl::DBGrid(this, "DBGrid1");
-    DBGrid1->setAlign(vcl::Align::Client);
-    DBGrid1->setTitlesBold(true);
-    DBGrid1->setTitleHotTrack(true);
-    DBGrid1->setQuery(&Query);
-
-    PopupMenu1 = new vcl::PopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Localizar", QKeySequence(Qt::Key_F3),
-                                     [this](QObject* s) { Pesquisar1Click(s); });
-    PopupMenu1->addSeparator("N1");
-    OK1 = PopupMenu1->addItem("OK1", "OK", QKeySequence(Qt::Key_Return), [this](QObject* s) { OK1Click(s); });
-    Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", QKeySequence(Qt::Key_Escape),
-                                   [this](QObject* s) { Cancela1Click(s); });
-    PopupMenu2 = new vcl::PopupMenu(this, "PopupMenu2");
-    Localizar1 = PopupMenu2->addItem("Localizar1", "Localizar", QKeySequence(Qt::Key_Return),
-                                     [this](QObject* s) { Localizar1Click(s); });
+    Localizar1 = criaMenusPesquisa(this, "&Localizar", "Localizar1", "Localizar", &TF_PesquisaGlobal5::Localizar1Click);
     popupMenu = PopupMenu1;
     DBGrid1->popupMenu = PopupMenu1;
     Word_Search->popupMenu = PopupMenu2;
 
-    onShow = [this](QObject* s) { FormShow(s); };
-    B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
-    B_Cancela->onClick = [this](QObject* s) { B_CancelaClick(s); };
-    B_Localiza->onClick = [this](QObject* s) { B_LocalizaClick(s); };
-    DBGrid1->onDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
-    DBGrid1->onTitleClick = [this](vcl::GridColumn& c) { DBGrid1TitleClick(c); };
-    Word_Search->onChange = [this](QObject* s) { Word_SearchChange(s); };
-    Word_Search->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { Word_SearchKeyDown(s, k, m); };
-    Query.afterOpen = [this](db::Query& q) { QueryAfterOpen(q); };
-
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, Word_Search);
-    setTabOrder(Word_Search, DBGrid1);
+    ligaManipuladores(this);
+    ordenaTabulacao(this, DBGrid1);
 }
 
 db::Value TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,

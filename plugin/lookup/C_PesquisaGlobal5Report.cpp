@@ -20,47 +20,17 @@ bool marcada(const std::string& texto) { return texto == "1"; }
 }  // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : vcl::Form(owner) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
-    setCaption("Pesquisa ");
-    setClientSize(526, 380);
-    centred = true;
+    criaJanelaPesquisa(this, "F_PesquisaGlobal5Report", 526, 380);
 
-    const FaixaPesquisa faixa = criaFaixaPesquisa(this, 526);
-    Panel_ToolBar = faixa.Panel_ToolBar;
-    ToolBar2 = faixa.ToolBar2;
-    Bevel_Panel = faixa.Bevel_Panel;
-    B_OK = criaBotaoOK(ToolBar2);
-    B_Cancela = new vcl::SpeedButton(ToolBar2, "B_Cancela", "&Cancela");
-    B_Localiza = new vcl::SpeedButton(ToolBar2, "B_Localiza", "&Localizar");
-    B_Localiza->setHint("Localiza um registro");
-    B_Localiza->setEnabled(false);
-    B_Tabela = new vcl::SpeedButton(ToolBar2, "B_Tabela", "&Tabela");
-    B_Tabela->setVisible(false);
-    enfileiraBotoes(ToolBar2, {B_OK, B_Cancela, B_Localiza, B_Tabela});
-
-    Panel1 = new vcl::Panel(this, "Panel1");
-    Panel1->setBounds(0, 37, 526, 57);
-    Panel1->setAlign(vcl::Align::Top);
+    Panel1 = criaPainelPesquisa(this, 526, 57);
     Panel3 = new vcl::Panel(Panel1, "Panel3");
     Panel3->setBounds(420, 0, 106, 57);
     Panel3->setAlign(vcl::Align::Right);
-    RadioMaiuscula = new vcl::RadioButton(Panel3, "RadioMaiuscula", "&Maiúsculas");
-    RadioMaiuscula->setBounds(6, 2, 98, 17);
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new vcl::RadioButton(Panel3, "RadioMinuscula", "Mi&núsculas");
-    RadioMinuscula->setBounds(6, 20, 98, 17);
-    RadioIdentico = new vcl::RadioButton(Panel3, "RadioIdentico", "&Idêntico");
-    RadioIdentico->setBounds(6, 38, 98, 17);
+    criaBotoesCaixa(this, Panel3, {6, 2}, {0, 18}, 98);
     Panel5 = new vcl::Panel(Panel1, "Panel5");
     Panel5->setBevel(vcl::Panel::Bevel::None);
     Panel5->setBounds(0, 0, 420, 30);
-    ComboBox1 = new vcl::ComboBox(Panel5, "ComboBox1");
-    ComboBox1->setBounds(6, 5, 130, 21);
-    ComboBox2 = new vcl::ComboBox(Panel5, "ComboBox2");
-    ComboBox2->setBounds(140, 5, 90, 21);
-    ComboBox2->setItems(kOperadoresPesquisa);
-    Word_Search = new vcl::Edit(Panel5, "Word_Search");
-    Word_Search->setBounds(234, 5, 180, 21);
+    criaCamposPalavra(this, Panel5, {6, 5, 130, 21}, {140, 5, 90, 21}, {234, 5, 180, 21}, kOperadoresPesquisa);
     pnlAtivo = new vcl::Panel(Panel1, "pnlAtivo");
     pnlAtivo->setBevel(vcl::Panel::Bevel::None);
     pnlAtivo->setBounds(0, 30, 420, 25);
@@ -115,28 +85,15 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : vcl::Form(o
     Query.cachedUpdates = true;
     cxGrid1->setQuery(&Query);
 
-    PopupMenu1 = new vcl::PopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Localizar", QKeySequence(Qt::Key_F3),
-                                     [this](QObject* s) { Pesquisar1Click(s); });
-    PopupMenu1->addSeparator("N1");
-    OK1 = PopupMenu1->addItem("OK1", "OK", QKeySequence(Qt::Key_Return), [this](QObject* s) { OK1Click(s); });
-    Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", QKeySequence(Qt::Key_Escape),
-                                   [this](QObject* s) { Cancela1Click(s); });
-    PopupMenu2 = new vcl::PopupMenu(this, "PopupMenu2");
-    Localizar1 = PopupMenu2->addItem("Localizar1", "Localizar", QKeySequence(Qt::Key_Return),
-                                     [this](QObject* s) { Localizar1Click(s); });
+    Localizar1 =
+        criaMenusPesquisa(this, "&Localizar", "Localizar1", "Localizar", &TF_PesquisaGlobal5Report::Localizar1Click);
     popupMenu = PopupMenu1;
     cxGrid1->popupMenu = PopupMenu1;
     Word_Search->popupMenu = PopupMenu2;
 
+    ligaManipuladores(this);
     onCreate = [this](QObject* s) { FormCreate(s); };
-    onShow = [this](QObject* s) { FormShow(s); };
     onCloseQuery = [this](QObject* s, bool& c) { FormCloseQuery(s, c); };
-    B_OK->onClick = [this](QObject* s) { B_OKClick(s); };
-    B_Cancela->onClick = [this](QObject* s) { B_CancelaClick(s); };
-    B_Localiza->onClick = [this](QObject* s) { B_LocalizaClick(s); };
-    Word_Search->onChange = [this](QObject* s) { Word_SearchChange(s); };
-    Word_Search->onKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { Word_SearchKeyDown(s, k, m); };
     cxGrid1->site()->onDblClick = [this](QObject* s) { cxGrid1DBTableView1DblClick(s); };
     cxGrid1->onCustomDrawCell = [this](vcl::GridViewColumn& c, int r, vcl::CellStyle& st) {
         cxGrid1DBTableView1CustomDrawCell(c, r, st);
@@ -147,9 +104,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : vcl::Form(o
     chkAtivos->onClick = [this](QObject* s) { chkAtivosClick(s); };
     chkInativos->onClick = [this](QObject* s) { chkInativosClick(s); };
 
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, Word_Search);
-    setTabOrder(Word_Search, cxGrid1);
+    ordenaTabulacao(this, cxGrid1);
 }
 
 void TF_PesquisaGlobal5Report::ResetaParametros() { parametrosPesquisa = TParametrosPesquisa{}; }

@@ -38,6 +38,30 @@ vcl::SpeedButton* criaBotaoOK(vcl::ToolBar* barra) {
     return b;
 }
 
+vcl::Panel* criaPainelPesquisa(vcl::Form* form, int largura, int altura) {
+    auto* p = new vcl::Panel(form, "Panel1");
+    p->setBounds(0, 37, largura, altura);
+    p->setAlign(vcl::Align::Top);
+    return p;
+}
+
+vcl::SpeedButton* criaBotaoPesquisar(QWidget* pai, QRect lugar) {
+    auto* b = new vcl::SpeedButton(pai, "B_Pesquisa", "&Pesquisar");
+    b->setGlyph(glifoPesquisa());
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setBounds(lugar.x(), lugar.y(), lugar.width(), lugar.height());
+    return b;
+}
+
+vcl::DBGrid* criaGradePesquisa(vcl::Form* form, db::Query& query) {
+    auto* g = new vcl::DBGrid(form, "DBGrid1");
+    g->setAlign(vcl::Align::Client);
+    g->setTitlesBold(true);
+    g->setTitleHotTrack(true);
+    g->setQuery(&query);
+    return g;
+}
+
 ModoCaixa modoDosBotoes(const vcl::RadioButton* minusculas, const vcl::RadioButton* identico) {
     if (minusculas->checked()) return ModoCaixa::Minusculas;
     if (identico->checked()) return ModoCaixa::Identico;
