@@ -1,5 +1,7 @@
 #include "plugin/lookup/C_PesquisaGlobal.h"
 
+#include <QScopeGuard>
+
 #include "plugin/lookup/ComponentesPesquisa.h"
 #include "vcl/Application.h"
 
@@ -48,13 +50,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : vcl::Form(owner) {
 }
 
 db::Value TF_PesquisaGlobal::Open() {
-    struct FechaAoSair {
-        TF_PesquisaGlobal* f;
-        ~FechaAoSair() {
-            f->Query.close();
-            f->DBGrid1->refresh();
-        }
-    } fecha{this};
+    const auto fecha = qScopeGuard([this] {
+        Query.close();
+        DBGrid1->refresh();
+    });
     db::Value resultado;
     if (showModal() == vcl::ModalResult::Ok && Query.active()) {
         resultado = Query.field(ResultField - 1).value();
@@ -80,10 +79,7 @@ void TF_PesquisaGlobal::defineParametro(const std::string& palavra) {
 }
 
 void TF_PesquisaGlobal::reabre() {
-    struct Sincroniza {
-        vcl::DBGrid* grade;
-        ~Sincroniza() { grade->refresh(); }
-    } sincroniza{DBGrid1};
+    const auto sincroniza = qScopeGuard([this] { DBGrid1->refresh(); });
     Query.close();
     Query.open();
 }

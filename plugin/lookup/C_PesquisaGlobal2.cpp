@@ -29,51 +29,19 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : vcl::Form(owner) {
 
 db::Value TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                    pgStyle Style) {
-    struct FechaAoSair {
-        TF_PesquisaGlobal2* f;
-        ~FechaAoSair() {
-            f->Query.close();
-            f->DBGrid1->refresh();
+    return escolheLinha(this, Query, DBGrid1, MontaConsulta(SQL, {}), ResultField, [&] {
+        // A single-style call hides the search; the next word-search call
+        // must bring it back, or the shared instance would lose it for good.
+        const bool palavra = Style == pgWordSearch;
+        B_Pesquisa->setVisible(palavra);
+        Panel1->setVisible(palavra);
+        Pesquisar1->enabled = palavra;
+        if (palavra) {
+            ComboBox1->setItems(nomesDasColunas(Query));
+            escolhePosicao(ComboBox1, DefaultField);
+            escolhePosicao(ComboBox2, DefaultOperator);
         }
-    } fecha{this};
-
-    Query.close();
-    Query.clearSql();
-    Query.setSql(MontaConsulta(SQL, {}));
-    Query.open();
-    DBGrid1->refresh();
-
-    // A single-style call hides the search; the next word-search call must
-    // bring it back, or the shared instance would lose it for good.
-    const bool palavra = Style == pgWordSearch;
-    B_Pesquisa->setVisible(palavra);
-    Panel1->setVisible(palavra);
-    Pesquisar1->enabled = palavra;
-    if (palavra) {
-        std::vector<std::string> nomes;
-        for (int i = 0; i < Query.fieldCount(); ++i) nomes.push_back(Query.field(i).fieldName());
-        ComboBox1->setItems(nomes);
-        const int campo = DefaultField - 1;
-        ComboBox1->setItemIndex(campo >= 0 && campo < ComboBox1->count() ? campo : -1);
-        const int operador = DefaultOperator - 1;
-        ComboBox2->setItemIndex(operador >= 0 && operador < ComboBox2->count() ? operador : -1);
-    }
-    vcl::alignChildren(this);
-
-    db::Value resultado;
-    if (showModal() == vcl::ModalResult::Ok && Query.active() && !Query.isEmpty())
-        resultado = Query.field(ResultField - 1).value();
-    return resultado;
-}
-
-void TF_PesquisaGlobal2::reabre(std::vector<std::string> linhas) {
-    struct Sincroniza {
-        vcl::DBGrid* grade;
-        ~Sincroniza() { grade->refresh(); }
-    } sincroniza{DBGrid1};
-    vcl::CursorGuard ampulheta(vcl::Cursor::HourGlass);
-    Query.setSql(std::move(linhas));  // closes the query first
-    Query.open();
+    });
 }
 
 void TF_PesquisaGlobal2::FormShow(QObject*) {
@@ -89,11 +57,8 @@ void TF_PesquisaGlobal2::B_CancelaClick(QObject*) { setModalResult(vcl::ModalRes
 
 void TF_PesquisaGlobal2::B_PesquisaClick(QObject*) {
     // Nothing to search by until a column and an operator are chosen.
-    if (ComboBox1->itemIndex() < 0 || ComboBox2->itemIndex() < 0) return;
     std::vector<std::string> linhas = Query.sql();
-    AplicaFiltro(linhas, LinhaFiltro(ComboBox1->textValue(), ComboBox2->textValue(), Word_Search->textValue(),
-                                     modoDosBotoes(RadioMinuscula, RadioIdentico)));
-    reabre(std::move(linhas));
+    if (aplicaPalavra(this, linhas)) reabreConsulta(Query, DBGrid1, std::move(linhas));
 }
 
 void TF_PesquisaGlobal2::DBGrid1DblClick(QObject*) { B_OK->click(); }
@@ -101,7 +66,7 @@ void TF_PesquisaGlobal2::DBGrid1DblClick(QObject*) { B_OK->click(); }
 void TF_PesquisaGlobal2::DBGrid1TitleClick(vcl::GridColumn& Column) {
     std::vector<std::string> linhas = Query.sql();
     AplicaOrdem(linhas, Column.fieldName);
-    reabre(std::move(linhas));
+    reabreConsulta(Query, DBGrid1, std::move(linhas));
 }
 
 void TF_PesquisaGlobal2::DBGrid1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers) {

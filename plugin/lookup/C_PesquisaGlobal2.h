@@ -70,9 +70,6 @@ public:
     void Pesquisar1Click(QObject* Sender);
     void OK1Click(QObject* Sender);
     void Cancela1Click(QObject* Sender);
-
-private:
-    void reabre(std::vector<std::string> linhas);
 };
 
 }  // namespace talmo

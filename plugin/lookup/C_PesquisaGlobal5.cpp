@@ -1,20 +1,9 @@
 #include "plugin/lookup/C_PesquisaGlobal5.h"
 
-#include <QString>
-
 #include "plugin/lookup/ComponentesPesquisa.h"
 #include "vcl/Application.h"
 
 namespace talmo {
-namespace {
-
-// The grid follows the query whatever the step that changed it did.
-struct SincronizaGrade {
-    vcl::DBGrid* grade;
-    ~SincronizaGrade() { grade->refresh(); }
-};
-
-}  // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : vcl::Form(owner) {
     criaJanelaPesquisa(this, "F_PesquisaGlobal5", 540, 438);
@@ -36,77 +25,40 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : vcl::Form(owner) {
 
 db::Value TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                    pgStyle Style, const std::string& OrderField) {
-    struct FechaAoSair {
-        TF_PesquisaGlobal5* f;
-        ~FechaAoSair() {
-            f->Query.close();
-            f->DBGrid1->refresh();
+    return escolheLinha(this, Query, DBGrid1, MontaConsulta(SQL, OrderField), ResultField, [&] {
+        if (Style == pgWordSearch) {
+            B_Localiza->setVisible(true);
+            Panel1->setVisible(true);
+            Pesquisar1->enabled = true;
+            std::vector<std::string> nomes = nomesDasColunas(Query);
+            int rowid = -1;
+            for (int i = 0; i < static_cast<int>(nomes.size()); ++i)
+                if (ehRowid(nomes[static_cast<std::size_t>(i)])) rowid = i;
+            // The chosen column stays the one the caller named once ROWID
+            // leaves the list; naming ROWID itself chooses none.
+            int escolhida = DefaultField - 1;
+            if (escolhida < 0 || escolhida >= static_cast<int>(nomes.size())) escolhida = -1;
+            if (rowid >= 0) {
+                nomes.erase(nomes.begin() + rowid);
+                if (escolhida == rowid)
+                    escolhida = -1;
+                else if (escolhida > rowid)
+                    --escolhida;
+            }
+            ComboBox1->setItems(nomes);
+            ComboBox1->setItemIndex(escolhida);
+            escolhePosicao(ComboBox2, DefaultOperator);
+            Tag = 1;
+        } else {
+            B_Localiza->setVisible(false);
+            Panel1->setVisible(false);
+            Pesquisar1->enabled = false;
+            Tag = 0;
         }
-    } fecha{this};
-
-    Query.close();
-    Query.clearSql();
-    Query.setSql(MontaConsulta(SQL, OrderField));
-    Query.open();
-    DBGrid1->refresh();
-
-    if (Style == pgWordSearch) {
-        B_Localiza->setVisible(true);
-        Panel1->setVisible(true);
-        Pesquisar1->enabled = true;
-        std::vector<std::string> nomes;
-        int rowid = -1;
-        for (int i = 0; i < Query.fieldCount(); ++i) {
-            nomes.push_back(Query.field(i).fieldName());
-            if (ehRowid(nomes.back())) rowid = i;
-        }
-        // The chosen column stays the one the caller named once ROWID leaves
-        // the list; naming ROWID itself chooses none.
-        int escolhida = DefaultField - 1;
-        if (escolhida < 0 || escolhida >= static_cast<int>(nomes.size())) escolhida = -1;
-        if (rowid >= 0) {
-            nomes.erase(nomes.begin() + rowid);
-            if (escolhida == rowid)
-                escolhida = -1;
-            else if (escolhida > rowid)
-                --escolhida;
-        }
-        ComboBox1->setItems(nomes);
-        ComboBox1->setItemIndex(escolhida);
-        const int operador = DefaultOperator - 1;
-        ComboBox2->setItemIndex(operador >= 0 && operador < ComboBox2->count() ? operador : -1);
-        Tag = 1;
-    } else {
-        B_Localiza->setVisible(false);
-        Panel1->setVisible(false);
-        Pesquisar1->enabled = false;
-        Tag = 0;
-    }
-    vcl::alignChildren(this);
-
-    db::Value resultado;
-    if (showModal() == vcl::ModalResult::Ok && Query.active() && !Query.isEmpty())
-        resultado = Query.field(ResultField - 1).value();
-    return resultado;
+    });
 }
 
-ModoCaixa TF_PesquisaGlobal5::modoCaixa() const { return modoDosBotoes(RadioMinuscula, RadioIdentico); }
-
-void TF_PesquisaGlobal5::reabre(std::vector<std::string> linhas) {
-    SincronizaGrade sincroniza{DBGrid1};
-    vcl::CursorGuard ampulheta(vcl::Cursor::HourGlass);
-    Query.setSql(std::move(linhas));  // closes the query first
-    Query.open();
-}
-
-void TF_PesquisaGlobal5::FormShow(QObject*) {
-    if (Tag == 1) {
-        Word_Search->setFocus(Qt::OtherFocusReason);
-        Word_Search->selectAll();
-    } else {
-        DBGrid1->setFocus(Qt::OtherFocusReason);
-    }
-}
+void TF_PesquisaGlobal5::FormShow(QObject*) { focaInicio(Tag == 1, Word_Search, DBGrid1); }
 
 void TF_PesquisaGlobal5::B_OKClick(QObject*) { setModalResult(vcl::ModalResult::Ok); }
 
@@ -115,22 +67,10 @@ void TF_PesquisaGlobal5::B_CancelaClick(QObject*) { setModalResult(vcl::ModalRes
 void TF_PesquisaGlobal5::B_LocalizaClick(QObject*) {
     // A call whose default column was ROWID (or out of range) leaves nothing
     // to search by until the user picks a column.
-    if (ComboBox1->itemIndex() < 0 || ComboBox2->itemIndex() < 0) return;
     std::vector<std::string> linhas = Query.sql();
-    AplicaFiltro(linhas, LinhaFiltro(ComboBox1->textValue(), ComboBox2->textValue(), Word_Search->textValue(),
-                                     modoCaixa()));
-    reabre(std::move(linhas));
-    switch (contaAchados(Query)) {
-    case Achados::Nenhum: break;
-    case Achados::Um:
-        DBGrid1->refresh();
-        B_OK->click();
-        break;
-    case Achados::Varios:
-        // The user chooses among them, from the first.
-        DBGrid1->refresh();
-        vcl::abortSilently();
-    }
+    if (!aplicaPalavra(this, linhas)) return;
+    reabreConsulta(Query, DBGrid1, std::move(linhas));
+    concluiBusca(Query, DBGrid1, B_OK);
 }
 
 void TF_PesquisaGlobal5::DBGrid1DblClick(QObject*) { B_OK->click(); }
@@ -138,7 +78,7 @@ void TF_PesquisaGlobal5::DBGrid1DblClick(QObject*) { B_OK->click(); }
 void TF_PesquisaGlobal5::DBGrid1TitleClick(vcl::GridColumn& Column) {
     std::vector<std::string> linhas = Query.sql();
     AplicaOrdem(linhas, Column.fieldName);
-    reabre(std::move(linhas));
+    reabreConsulta(Query, DBGrid1, std::move(linhas));
 }
 
 void TF_PesquisaGlobal5::Word_SearchChange(QObject*) { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }

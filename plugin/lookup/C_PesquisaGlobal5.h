@@ -84,12 +84,6 @@ public:
     void OK1Click(QObject* Sender);
     void Cancela1Click(QObject* Sender);
     void QueryAfterOpen(db::Query& DataSet);
-
-private:
-    ModoCaixa modoCaixa() const;
-    // Closes the query, gives it the lines and opens it under the hourglass;
-    // the grid follows whatever happens.
-    void reabre(std::vector<std::string> linhas);
 };
 
 }  // namespace talmo

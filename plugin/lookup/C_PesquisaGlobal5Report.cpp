@@ -1,5 +1,6 @@
 #include "plugin/lookup/C_PesquisaGlobal5Report.h"
 
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QString>
 
@@ -136,11 +137,10 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open() {
         // Binding walks the result's columns: a column beyond the grid's
         // eleven fails the call, as the grid has nowhere to show it.
         for (int c = 0; c < kColunaAtivo; ++c) cxGrid1->bindColumn(c, {});
-        std::vector<std::string> nomes;
+        std::vector<std::string> nomes = nomesDasColunas(Query);
         int posAtivo = -1;
-        for (int i = 0; i < Query.fieldCount(); ++i) {
-            const std::string nome = Query.field(i).fieldName();
-            nomes.push_back(nome);
+        for (int i = 0; i < static_cast<int>(nomes.size()); ++i) {
+            const std::string& nome = nomes[static_cast<std::size_t>(i)];
             // The flag's name is compared as the caller wrote it.
             if (db::sql::upperAscii(nome) == p.nomeCampoAtivo) posAtivo = i;
             cxGrid1->bindColumn(multipla ? i : i + 1, nome);
@@ -160,10 +160,8 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open() {
         if (multipla)
             std::erase_if(nomes, [](const std::string& n) { return db::sql::upperAscii(n) == "SEL"; });
         ComboBox1->setItems(nomes);
-        const int campo = p.DefaultField - 1;
-        ComboBox1->setItemIndex(campo >= 0 && campo < ComboBox1->count() ? campo : -1);
-        const int operador = p.DefaultOperator - 1;
-        ComboBox2->setItemIndex(operador >= 0 && operador < ComboBox2->count() ? operador : -1);
+        escolhePosicao(ComboBox1, p.DefaultField);
+        escolhePosicao(ComboBox2, p.DefaultOperator);
         Tag = 1;
         vcl::alignChildren(this);
 
@@ -198,10 +196,7 @@ std::vector<std::string> TF_PesquisaGlobal5Report::textosDaLinha() {
 }
 
 void TF_PesquisaGlobal5Report::reabre(std::vector<std::string> linhas) {
-    struct Sincroniza {
-        vcl::Grid* grade;
-        ~Sincroniza() { grade->refresh(); }
-    } sincroniza{cxGrid1};
+    const auto sincroniza = qScopeGuard([this] { cxGrid1->refresh(); });
     Query.close();
     Query.setSql(std::move(linhas));
     Query.open();
@@ -210,12 +205,7 @@ void TF_PesquisaGlobal5Report::reabre(std::vector<std::string> linhas) {
 void TF_PesquisaGlobal5Report::FormCreate(QObject*) { ResetaParametros(); }
 
 void TF_PesquisaGlobal5Report::FormShow(QObject*) {
-    if (Tag == 1) {
-        Word_Search->setFocus(Qt::OtherFocusReason);
-        Word_Search->selectAll();
-    } else {
-        cxGrid1->setFocus(Qt::OtherFocusReason);
-    }
+    focaInicio(Tag == 1, Word_Search, cxGrid1);
     // Back to "active only" without a search per box: the one search below
     // sees both boxes as they end up.
     {
@@ -245,27 +235,15 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     // Every search starts again from the caller's statement: the previous
     // filter and every mark go.
     std::vector<std::string> linhas = MontaConsultaRelatorio(parametrosPesquisa.Sql);
-    const bool comPalavra = ComboBox1->itemIndex() >= 0 && ComboBox2->itemIndex() >= 0;
     {
         vcl::CursorGuard ampulheta(vcl::Cursor::HourGlass);
-        if (comPalavra)
-            AplicaFiltro(linhas, LinhaFiltro(ComboBox1->textValue(), ComboBox2->textValue(), Word_Search->textValue(),
-                                             modoDosBotoes(RadioMinuscula, RadioIdentico)));
+        const bool comPalavra = aplicaPalavra(this, linhas);
         if (ativo)
             linhas.push_back(LinhaFiltroAtivo(parametrosPesquisa.nomeCampoAtivo, chkAtivos->checked(),
                                               chkInativos->checked(), !comPalavra));
         reabre(std::move(linhas));
     }
-    switch (contaAchados(Query)) {
-    case Achados::Nenhum: break;
-    case Achados::Um:
-        cxGrid1->refresh();
-        B_OK->click();
-        break;
-    case Achados::Varios:
-        cxGrid1->refresh();
-        vcl::abortSilently();
-    }
+    concluiBusca(Query, cxGrid1, B_OK);
 }
 
 void TF_PesquisaGlobal5Report::Word_SearchChange(QObject*) { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }

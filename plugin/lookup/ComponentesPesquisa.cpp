@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -60,6 +61,52 @@ vcl::DBGrid* criaGradePesquisa(vcl::Form* form, db::Query& query) {
     g->setTitleHotTrack(true);
     g->setQuery(&query);
     return g;
+}
+
+void escolhePosicao(vcl::ComboBox* lista, int posicao) {
+    const int indice = posicao - 1;
+    lista->setItemIndex(indice >= 0 && indice < lista->count() ? indice : -1);
+}
+
+std::vector<std::string> nomesDasColunas(db::Query& query) {
+    std::vector<std::string> nomes;
+    for (int i = 0; i < query.fieldCount(); ++i) nomes.push_back(query.field(i).fieldName());
+    return nomes;
+}
+
+db::Value escolheLinha(vcl::Form* form, db::Query& query, vcl::DBGrid* grade, std::vector<std::string> linhas,
+                       int coluna, const std::function<void()>& prepara) {
+    const auto fecha = qScopeGuard([&] {
+        query.close();
+        grade->refresh();
+    });
+    query.close();
+    query.clearSql();
+    query.setSql(std::move(linhas));
+    query.open();
+    grade->refresh();
+    prepara();
+    vcl::alignChildren(form);
+    db::Value resultado;
+    if (form->showModal() == vcl::ModalResult::Ok && query.active() && !query.isEmpty())
+        resultado = query.field(coluna - 1).value();
+    return resultado;
+}
+
+void reabreConsulta(db::Query& query, vcl::DBGrid* grade, std::vector<std::string> linhas) {
+    const auto sincroniza = qScopeGuard([grade] { grade->refresh(); });
+    vcl::CursorGuard ampulheta(vcl::Cursor::HourGlass);
+    query.setSql(std::move(linhas));  // closes the query first
+    query.open();
+}
+
+void focaInicio(bool porPalavra, vcl::Edit* palavra, QWidget* grade) {
+    if (porPalavra) {
+        palavra->setFocus(Qt::OtherFocusReason);
+        palavra->selectAll();
+    } else {
+        grade->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 ModoCaixa modoDosBotoes(const vcl::RadioButton* minusculas, const vcl::RadioButton* identico) {

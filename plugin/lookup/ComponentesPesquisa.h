@@ -2,8 +2,8 @@
 // What the lookup dialogs build and read alike: the window with its white
 // strip of buttons at the top, the search panel (column, operator, word and
 // the three case buttons), the grid, the two menus, the wiring of their
-// handlers, the case mode, the glyphs, and how many rows a search found. The
-// SQL text they share is in PesquisaSQL.
+// handlers, the case mode, the glyphs, the word's filter and what a search
+// does with the rows it found. The SQL text they share is in PesquisaSQL.
 //
 // The dialogs publish their parts under the same names (callers, the report
 // window and the tests reach them by name), so the builders below that take
@@ -12,6 +12,7 @@
 // order of the focus chain.
 //
 // Errors: none of its own; database errors of the query reach the caller.
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -172,9 +173,42 @@ void ligaManipuladores(Dialogo* d) {
         d->Query.afterOpen = [d](db::Query& q) { d->QueryAfterOpen(q); };
 }
 
+// Chooses the item at the 1-based `posicao`, or none when there is no such item.
+void escolhePosicao(vcl::ComboBox* lista, int posicao);
+
+// The names of the opened query's columns, in order.
+std::vector<std::string> nomesDasColunas(db::Query& query);
+
 // The case mode the radio buttons choose ("&Maiúsculas" when neither of the
 // other two is checked).
 ModoCaixa modoDosBotoes(const vcl::RadioButton* minusculas, const vcl::RadioButton* identico);
+
+// Adds to the statement the filter of Word_Search against the column of
+// ComboBox1 by the operator of ComboBox2, in the case mode of the buttons.
+// False, the statement untouched, while no column or no operator is chosen.
+template <class Dialogo>
+bool aplicaPalavra(const Dialogo* d, std::vector<std::string>& linhas) {
+    if (d->ComboBox1->itemIndex() < 0 || d->ComboBox2->itemIndex() < 0) return false;
+    AplicaFiltro(linhas, LinhaFiltro(d->ComboBox1->textValue(), d->ComboBox2->textValue(), d->Word_Search->textValue(),
+                                     modoDosBotoes(d->RadioMinuscula, d->RadioIdentico)));
+    return true;
+}
+
+// One call of a single-choice dialog: opens the lines in the query (the grid
+// follows), lets `prepara` set the dialog up for the call, shows it and
+// gives column `coluna` (1-based) of the accepted row; null when the person
+// cancels or accepts an empty grid. The query closes on the way out,
+// whatever happens.
+db::Value escolheLinha(vcl::Form* form, db::Query& query, vcl::DBGrid* grade, std::vector<std::string> linhas,
+                       int coluna, const std::function<void()>& prepara);
+
+// Gives the query the lines and opens it under the hourglass; the grid
+// follows whatever happens.
+void reabreConsulta(db::Query& query, vcl::DBGrid* grade, std::vector<std::string> linhas);
+
+// The focus as a call shows the dialog: the word, selected, when it searches
+// by word; the grid otherwise.
+void focaInicio(bool porPalavra, vcl::Edit* palavra, QWidget* grade);
 
 // A result column named ROWID, whatever its case.
 bool ehRowid(const std::string& nome);
@@ -183,6 +217,23 @@ bool ehRowid(const std::string& nome);
 // one, or several. Leaves the query on its first row.
 enum class Achados { Nenhum, Um, Varios };
 Achados contaAchados(db::Query& query);
+
+// What a search does with the rows it found: one is accepted at once (by
+// `ok`); among several the person chooses, from the first, and the search
+// ends quietly.
+template <class Grade>
+void concluiBusca(db::Query& query, Grade* grade, vcl::SpeedButton* ok) {
+    switch (contaAchados(query)) {
+    case Achados::Nenhum: break;
+    case Achados::Um:
+        grade->refresh();
+        ok->click();
+        break;
+    case Achados::Varios:
+        grade->refresh();
+        vcl::abortSilently();
+    }
+}
 
 // Glyphs drawn by the running style: the search button's, and check boxes
 // checked, unchecked and half-checked for the marking buttons.
