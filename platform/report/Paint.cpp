@@ -1,5 +1,7 @@
 #include "report/Paint.h"
 
+#include <algorithm>
+
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -7,8 +9,12 @@
 namespace report {
 
 namespace {
+// Text stays inside its box across, as a fixed-width field on paper does: a
+// long account description stops at its column instead of overprinting the
+// next one. Page numbers are never cut.
 int alignFlags(const Item& it) {
-    int f = Qt::AlignTop | Qt::TextDontClip;
+    int f = Qt::AlignTop;
+    if (it.kind != Item::Text) f |= Qt::TextDontClip;
     switch (it.align) {
     case Align::Left: f |= Qt::AlignLeft; break;
     case Align::Center: f |= Qt::AlignHCenter; break;
@@ -50,7 +56,11 @@ void paintPage(QPainter& p, const Document& doc, const Page& page, const PaintOp
         switch (it.kind) {
         case Item::Text: {
             prepareText(it.font);
-            p.drawText(rect(it), alignFlags(it), page.textOf(it).toString());
+            // At least one line tall, so a tight element keeps its descenders:
+            // only the width cuts.
+            QRectF r = rect(it);
+            r.setHeight(std::max(r.height(), fonts.lineHeight(it.font) * sy));
+            p.drawText(r, alignFlags(it), page.textOf(it).toString());
             break;
         }
         case Item::PageNumber:

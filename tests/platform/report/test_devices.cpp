@@ -347,4 +347,41 @@ TEST_F(Devices, CheckedBoxIsVisiblyTicked) {
     EXPECT_GT(ticked, unticked + 5);
 }
 
+// A text wider than its box stops at the box's right edge instead of
+// overprinting the next column; a box lower than one line still shows the
+// whole line.
+TEST_F(Devices, TextIsCutAcrossAtItsBoxButNeverDown) {
+    Report r;
+    r.pageHeader.height = 20;
+    auto label = [&](const char* text, double top, double width, double height) {
+        Label& l = r.pageHeader.add<Label>(10, top, width, height);
+        l.text = text;
+        l.font.sizePt = 8;
+    };
+    label("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 2, 10, 4);
+    label("Agjy Agjy", 10, 30, 1);
+    Document doc(r);
+    doc.finish();
+    QImage img(1123, 794, QImage::Format_RGB32);
+    img.setDotsPerMeterX(96 / 0.0254);
+    img.setDotsPerMeterY(96 / 0.0254);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(p, doc, doc.page(1));
+    p.end();
+    const double left = doc.page(1).items.front().x;  // the page's margin moves every item alike
+    const double top = doc.page(1).items.front().y - 2;
+    auto ink = [&](double x0, double y0, double x1, double y1) {
+        const double px = 96 / 25.4;
+        int dark = 0;
+        for (int y = int((top + y0) * px); y < int((top + y1) * px); ++y)
+            for (int x = int((left - 10 + x0) * px); x < int((left - 10 + x1) * px); ++x)
+                if (qGray(img.pixel(x, y)) < 160) ++dark;
+        return dark;
+    };
+    EXPECT_GT(ink(10, 2, 20, 6), 0) << "the long text inside its box";
+    EXPECT_EQ(ink(20.3, 2, 80, 6), 0) << "the long text past its box";
+    EXPECT_GT(ink(10, 11.5, 40, 14), 20) << "the line below a box lower than the line";
+}
+
 }  // namespace
