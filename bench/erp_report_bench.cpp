@@ -37,11 +37,10 @@
 
 #include <xlsxwriter.h>
 
+#include "BenchData.h"
 #include "RawSqlite.h"
 #include "db/DateTime.h"
 #include "db/Format.h"
-#include "erpdb/Create.h"
-#include "erpdb/Days.h"
 #include "plugin/reports/ConsultasRelatorio.h"
 #include "plugin/session/Configuracao.h"
 
@@ -342,15 +341,7 @@ int main(int argc, char** argv) {
                 "raw s", "raw MiB", "x raw");
     for (long long n : sizes) {
         const std::string path = "/tmp/erp-report-bench-" + std::to_string(n) + ".db";
-        if (!fs::exists(path)) {
-            erpdb::CreateOptions o;
-            o.withData = true;
-            o.data.titles = n;
-            o.data.seed = 1;
-            o.data.today = erpdb::days::fromCivil(2026, 6, 15);
-            o.rolePassword = kRolePassword;
-            erpdb::createDatabase(path, o);
-        }
+        bench::ensureDatabase(path, n, kRolePassword);
         const Figure rawSelect = rawJob("selection", path);
         std::printf("%-8lld (%lld rows selected)\n", n, rawSelect.rows);
         for (const char* output : {"pdf", "xlsx", "csv"}) {

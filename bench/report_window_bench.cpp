@@ -27,11 +27,10 @@
 #include <QPrinter>
 #include <QTest>
 
+#include "BenchData.h"
 #include "db/Database.h"
 #include "db/Format.h"
 #include "db/Query.h"
-#include "erpdb/Create.h"
-#include "erpdb/Days.h"
 #include "plugin/lookup/C_PesquisaGlobal5.h"
 #include "plugin/reports/ConsultasRelatorio.h"
 #include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
@@ -175,14 +174,7 @@ int main(int argc, char** argv) {
     std::printf("%-8s %-8s %9s %10s %8s  %s\n", "titles", "stage", "seconds", "peak MiB", "x select", "");
     for (long long n : sizes) {
         const std::string path = "/tmp/erp-window-bench-" + std::to_string(n) + ".db";
-        if (!fs::exists(path)) {
-            erpdb::CreateOptions o;
-            o.withData = true;
-            o.data.titles = n;
-            o.data.seed = 1;
-            o.data.today = erpdb::days::fromCivil(2026, 6, 15);
-            erpdb::createDatabase(path, o);
-        }
+        bench::ensureDatabase(path, n);
         const Figure sel = runStage(argv[0], "select", path);
         for (const char* s : {"select", "preview", "pdf"}) {
             const Figure f = std::string(s) == "select" ? sel : runStage(argv[0], s, path);

@@ -32,6 +32,18 @@ int pdfPages(const QString& file) {
     return -1;
 }
 
+// The first page as the screen paints it, on white A4 landscape at 96 dpi.
+QImage paintAt96Dpi(const Document& doc) {
+    QImage img(1123, 794, QImage::Format_RGB32);
+    img.setDotsPerMeterX(96 / 0.0254);
+    img.setDotsPerMeterY(96 / 0.0254);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(p, doc, doc.page(1));
+    p.end();
+    return img;
+}
+
 class Devices : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -323,13 +335,7 @@ TEST_F(Devices, CheckedBoxIsVisiblyTicked) {
         s->report->get<CheckBox>("chkAberto").checked = checked;
         Document doc(*s->report);
         doc.finish();
-        QImage img(1123, 794, QImage::Format_RGB32);  // A4 landscape at 96 dpi
-        img.setDotsPerMeterX(96 / 0.0254);
-        img.setDotsPerMeterY(96 / 0.0254);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        paintPage(p, doc, doc.page(1));
-        p.end();
+        const QImage img = paintAt96Dpi(doc);
         // The box sits at the summary's left edge: count dark pixels around it.
         const Item* box = nullptr;
         for (const Item& it : doc.page(1).items)
@@ -362,13 +368,7 @@ TEST_F(Devices, TextIsCutAcrossAtItsBoxButNeverDown) {
     label("Agjy Agjy", 10, 30, 1);
     Document doc(r);
     doc.finish();
-    QImage img(1123, 794, QImage::Format_RGB32);
-    img.setDotsPerMeterX(96 / 0.0254);
-    img.setDotsPerMeterY(96 / 0.0254);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    paintPage(p, doc, doc.page(1));
-    p.end();
+    const QImage img = paintAt96Dpi(doc);
     const double left = doc.page(1).items.front().x;  // the page's margin moves every item alike
     const double top = doc.page(1).items.front().y - 2;
     auto ink = [&](double x0, double y0, double x1, double y1) {
