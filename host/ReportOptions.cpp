@@ -13,12 +13,12 @@
 namespace host {
 namespace {
 
-struct Spec {
+struct Option {
     const char* name;
     bool takesValue;
 };
 
-constexpr Spec kOptions[] = {
+constexpr Option kOptions[] = {
     {"database", true},   {"from", true},          {"to", true},           {"base", true},
     {"period", true},     {"company", true},       {"local-company", true}, {"group", true},
     {"account", true},    {"customer", true},      {"species", true},      {"bordero", true},
@@ -34,15 +34,15 @@ std::string withoutDashes(std::string s) {
     return s;
 }
 
-const Spec* findOption(const std::string& name) {
-    for (const Spec& s : kOptions)
+const Option* findOption(const std::string& name) {
+    for (const Option& s : kOptions)
         if (s.name == name) return &s;
     return nullptr;
 }
 
 // A filters file's member names the option with or without its inner dashes.
-const Spec* findMember(const std::string& member) {
-    for (const Spec& s : kOptions)
+const Option* findMember(const std::string& member) {
+    for (const Option& s : kOptions)
         if (withoutDashes(s.name) == withoutDashes(member)) return &s;
     return nullptr;
 }
@@ -62,9 +62,9 @@ Raw readCommandLine(const std::vector<std::string>& args) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        const Spec* spec = findOption(name);
-        if (!spec) throw UsageError("opção desconhecida: --" + name);
-        if (!spec->takesValue) {
+        const Option* option = findOption(name);
+        if (!option) throw UsageError("opção desconhecida: --" + name);
+        if (!option->takesValue) {
             if (inlineValue) throw UsageError("--" + name + " não leva valor");
             raw[name] = "1";
             continue;
@@ -92,15 +92,15 @@ void mergeFilters(Raw& raw, const std::string& path) {
     const QJsonObject obj = doc.object();
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         const std::string member = it.key().toStdString();
-        const Spec* spec = findMember(member);
-        if (!spec || std::string(spec->name) == "filters" || std::string(spec->name) == "help")
+        const Option* option = findMember(member);
+        if (!option || std::string(option->name) == "filters" || std::string(option->name) == "help")
             throw UsageError("--filters: membro desconhecido \"" + member + "\"");
-        if (raw.count(spec->name)) continue;  // the command line wins
+        if (raw.count(option->name)) continue;  // the command line wins
         const QJsonValue v = it.value();
         std::string text;
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (!v.isBool()) throw UsageError("--filters: \"" + member + "\" deve ser true ou false");
-            if (v.toBool()) raw[spec->name] = "1";
+            if (v.toBool()) raw[option->name] = "1";
             continue;
         }
         if (v.isString()) {
@@ -117,7 +117,7 @@ void mergeFilters(Raw& raw, const std::string& path) {
         } else {
             throw UsageError("--filters: \"" + member + "\" deve ser um texto ou um número inteiro");
         }
-        raw[spec->name] = text;
+        raw[option->name] = text;
     }
 }
 
