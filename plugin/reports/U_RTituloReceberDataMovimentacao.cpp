@@ -252,10 +252,6 @@ TF_PesquisaGlobal5& TF_RTituloReceberDataMovimentacao::pesquisa() {
     return *F_PesquisaGlobal5;
 }
 
-db::Value TF_RTituloReceberDataMovimentacao::pesquisar(const std::string& sql, int campoPadrao, int operadorPadrao) {
-    return pesquisa().Open(sql, 1, campoPadrao, operadorPadrao, pgWordSearch);
-}
-
 // The field takes the focus first, so the field being left checks itself; a
 // refusal there keeps the focus where it was and the lookup does not open.
 bool TF_RTituloReceberDataMovimentacao::focaCampo(QWidget* campo) {
@@ -265,46 +261,48 @@ bool TF_RTituloReceberDataMovimentacao::focaCampo(QWidget* campo) {
 
 namespace {
 std::int64_t empresaDoTexto(const std::string& codigo) {
-    return db::textToFloat(codigo).has_value() ? static_cast<std::int64_t>(std::llround(*db::textToFloat(codigo))) : 0;
+    const auto n = db::textToFloat(codigo);
+    return n ? static_cast<std::int64_t>(std::llround(*n)) : 0;
 }
 }  // namespace
 
+// A code chosen in the lookup goes into its field and is checked as if typed.
+void TF_RTituloReceberDataMovimentacao::escolheCodigo(TNumEdit* campo, const std::string& sql, int operadorPadrao,
+                                                      void (TF_RTituloReceberDataMovimentacao::*saida)(QObject*),
+                                                      QObject* Sender) {
+    const db::Value v = pesquisa().Open(sql, 1, 2, operadorPadrao, pgWordSearch);
+    if (v.isNull()) return;
+    campo->setValue(static_cast<long double>(v.asFloat()));
+    (this->*saida)(Sender);
+}
+
 void TF_RTituloReceberDataMovimentacao::btnGrupoClick(QObject* Sender) {
     if (!focaCampo(edtGrupo)) vcl::abortSilently();
-    const db::Value v = pesquisar(SqlPesquisaGrupo(), 2, kContendo);
-    if (v.isNull()) return;
-    edtGrupo->setValue(static_cast<long double>(v.asFloat()));
-    edtGrupoExit(Sender);
+    escolheCodigo(edtGrupo, SqlPesquisaGrupo(), kContendo, &TF_RTituloReceberDataMovimentacao::edtGrupoExit, Sender);
 }
 
 void TF_RTituloReceberDataMovimentacao::btnContaClick(QObject* Sender) {
     if (!focaCampo(edtConta)) vcl::abortSilently();
-    const db::Value v = pesquisar(
-        SqlPesquisaConta(inteiro(edtGrupo->value()), PlanoContasUnificado == 1, empresaDoTexto(CodigoEmpresa)), 2,
-        kContendo);
-    if (v.isNull()) return;
-    edtConta->setValue(static_cast<long double>(v.asFloat()));
-    edtContaExit(Sender);
+    escolheCodigo(edtConta,
+                  SqlPesquisaConta(inteiro(edtGrupo->value()), PlanoContasUnificado == 1, empresaDoTexto(CodigoEmpresa)),
+                  kContendo, &TF_RTituloReceberDataMovimentacao::edtContaExit, Sender);
 }
 
 void TF_RTituloReceberDataMovimentacao::btnClienteClick(QObject* Sender) {
     if (!focaCampo(edtCliente)) vcl::abortSilently();
-    const db::Value v = pesquisar(SqlPesquisaCliente(), 2, kContendo);
-    if (v.isNull()) return;
-    edtCliente->setValue(static_cast<long double>(v.asFloat()));
-    edtClienteExit(Sender);
+    escolheCodigo(edtCliente, SqlPesquisaCliente(), kContendo, &TF_RTituloReceberDataMovimentacao::edtClienteExit,
+                  Sender);
 }
 
 void TF_RTituloReceberDataMovimentacao::btnEspecieClick(QObject* Sender) {
     if (!focaCampo(edtEspecie)) vcl::abortSilently();
-    const db::Value v = pesquisar(SqlPesquisaEspecie(), 2, kIniciado);
-    if (v.isNull()) return;
-    edtEspecie->setValue(static_cast<long double>(v.asFloat()));
-    edtEspecieExit(Sender);
+    escolheCodigo(edtEspecie, SqlPesquisaEspecie(), kIniciado, &TF_RTituloReceberDataMovimentacao::edtEspecieExit,
+                  Sender);
 }
 
+// The bordero's lookup leaves the focus alone, and its search column is the first.
 void TF_RTituloReceberDataMovimentacao::Btn_BorderoClick(QObject* Sender) {
-    const db::Value v = pesquisar(SqlPesquisaBordero(empresaDoTexto(CodigoEmpresa)), 1, kIniciado);
+    const db::Value v = pesquisa().Open(SqlPesquisaBordero(empresaDoTexto(CodigoEmpresa)), 1, 1, kIniciado, pgWordSearch);
     if (v.isNull()) return;
     NumEdtBordero->setValue(static_cast<long double>(v.asFloat()));
     lblBordero->setCaption(texto(NumEdtBordero));

@@ -143,8 +143,9 @@ public:
 
 private:
     TF_PesquisaGlobal5& pesquisa();
-    db::Value pesquisar(const std::string& sql, int campoPadrao, int operadorPadrao);
     bool focaCampo(QWidget* campo);
+    void escolheCodigo(TNumEdit* campo, const std::string& sql, int operadorPadrao,
+                       void (TF_RTituloReceberDataMovimentacao::*saida)(QObject*), QObject* Sender);
     void situacaoClick();
     void recusa(const std::string& mensagem, QWidget* foco);
     // Opens a query with a progress window that can cancel it; a cancelled
