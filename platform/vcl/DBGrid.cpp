@@ -13,7 +13,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid()) return 0;
-        return grid_->seenActive_ ? std::max(grid_->seenRows_, 0) : 0;
+        return grid_->seen_.rowCount();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(grid_->columns_.size());
@@ -67,15 +67,7 @@ void DBGrid::setQuery(db::Query* query) {
     refresh();
 }
 
-bool DBGrid::changed() const {
-    const bool active = query_ && query_->active();
-    if (active != seenActive_) return true;
-    if (!active) return false;
-    if (query_->recordCount() != seenRows_ || query_->fieldCount() != static_cast<int>(seenNames_.size())) return true;
-    for (int i = 0; i < query_->fieldCount(); ++i)
-        if (query_->field(i).fieldName() != seenNames_[static_cast<std::size_t>(i)]) return true;
-    return false;
-}
+bool DBGrid::changed() const { return seen_.differs(query_); }
 
 void DBGrid::refresh() {
     if (syncing_) return;
@@ -84,12 +76,10 @@ void DBGrid::refresh() {
         const int selected = currentIndex().column();
         model_->reset([&] {
             const bool active = query_ && query_->active();
-            std::vector<std::string> names;
-            if (active)
-                for (int i = 0; i < query_->fieldCount(); ++i) names.push_back(query_->field(i).fieldName());
+            std::vector<std::string> names = active ? fieldNames(*query_) : std::vector<std::string>();
             // A closed query keeps its columns, so a reopening of the same
             // statement finds them as they were left.
-            if (active && names != seenNames_) {
+            if (active && names != seen_.names) {
                 columns_.clear();
                 for (int i = 0; i < static_cast<int>(names.size()); ++i) {
                     GridColumn c;
@@ -99,10 +89,10 @@ void DBGrid::refresh() {
                     c.title = query_->field(i).displayName();
                     columns_.push_back(c);
                 }
-                seenNames_ = names;
+                seen_.names = names;
             }
-            seenActive_ = active;
-            seenRows_ = active ? query_->recordCount() : 0;
+            seen_.active = active;
+            seen_.rows = active ? query_->recordCount() : 0;
         });
         for (const GridColumn& c : columns_) setColumnHidden(c.index, !c.visible);
         if (model_->rowCount() > 0 && selected >= 0) setCurrentIndex(model_->index(0, selected));

@@ -19,11 +19,11 @@
 
 #include "db/Query.h"
 #include "vcl/Control.h"
+#include "vcl/GridParts.h"
 
 namespace vcl {
 
 class DBGrid;
-class GridTitles;
 
 struct GridColumn {
     DBGrid* grid = nullptr;
@@ -79,9 +79,7 @@ private:
     GridTitles* titles_;
     std::vector<GridColumn> columns_;
     // What the grid last saw of the query.
-    bool seenActive_ = false;
-    int seenRows_ = -1;
-    std::vector<std::string> seenNames_;
+    SeenQuery seen_;
     bool syncing_ = false;
 };
 

@@ -55,7 +55,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid()) return 0;
-        return grid_->seenActive_ ? std::max(grid_->seenRows_, 0) : 0;
+        return grid_->seen_.rowCount();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : grid_->columnCount();
@@ -295,8 +295,8 @@ Grid::~Grid() = default;
 
 void Grid::setQuery(db::Query* query) {
     query_ = query;
-    seenNames_.clear();
-    seenRows_ = -1;
+    seen_.names.clear();
+    seen_.rows = -1;
     bindingsChanged_ = true;
     refresh();
 }
@@ -430,16 +430,7 @@ void Grid::applyLayout() {
     applyingLayout_ = false;
 }
 
-bool Grid::changed() const {
-    if (bindingsChanged_) return true;
-    const bool active = query_ && query_->active();
-    if (active != seenActive_) return true;
-    if (!active) return false;
-    if (query_->recordCount() != seenRows_ || query_->fieldCount() != static_cast<int>(seenNames_.size())) return true;
-    for (int i = 0; i < query_->fieldCount(); ++i)
-        if (query_->field(i).fieldName() != seenNames_[static_cast<std::size_t>(i)]) return true;
-    return false;
-}
+bool Grid::changed() const { return bindingsChanged_ || seen_.differs(query_); }
 
 void Grid::bindFields() {
     fieldIndex_.assign(columns_.size(), -1);
@@ -455,11 +446,9 @@ void Grid::refresh() {
         column = site_->currentIndex().column();
         model_->reset([&] {
             const bool active = query_ && query_->active();
-            seenActive_ = active;
-            seenRows_ = active ? query_->recordCount() : 0;
-            seenNames_.clear();
-            if (active)
-                for (int i = 0; i < query_->fieldCount(); ++i) seenNames_.push_back(query_->field(i).fieldName());
+            seen_.active = active;
+            seen_.rows = active ? query_->recordCount() : 0;
+            seen_.names = active ? fieldNames(*query_) : std::vector<std::string>();
             bindFields();
             bindingsChanged_ = false;
         });

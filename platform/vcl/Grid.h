@@ -33,11 +33,11 @@
 
 #include "db/Query.h"
 #include "vcl/Control.h"
+#include "vcl/GridParts.h"
 
 namespace vcl {
 
 class Grid;
-class GridTitles;
 
 enum class ColumnKind { Text, CheckBox };
 
@@ -182,9 +182,7 @@ private:
     bool lastColumnFills_ = true;
     bool applyingLayout_ = false;
     // What the grid last saw of the query.
-    bool seenActive_ = false;
-    int seenRows_ = -1;
-    std::vector<std::string> seenNames_;
+    SeenQuery seen_;
     bool bindingsChanged_ = false;
     bool syncing_ = false;
     bool painting_ = false;

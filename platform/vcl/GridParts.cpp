@@ -19,6 +19,22 @@ QString cellString(const db::Value& v) {
     }
 }
 
+std::vector<std::string> fieldNames(db::Query& query) {
+    std::vector<std::string> names;
+    for (int i = 0; i < query.fieldCount(); ++i) names.push_back(query.field(i).fieldName());
+    return names;
+}
+
+bool SeenQuery::differs(db::Query* query) const {
+    const bool open = query && query->active();
+    if (open != active) return true;
+    if (!open) return false;
+    if (query->recordCount() != rows || query->fieldCount() != static_cast<int>(names.size())) return true;
+    for (int i = 0; i < query->fieldCount(); ++i)
+        if (query->field(i).fieldName() != names[static_cast<std::size_t>(i)]) return true;
+    return false;
+}
+
 GridTitles::GridTitles(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
