@@ -110,8 +110,8 @@ void TF_PesquisaGlobal::DBGrid1DblClick(QObject*) { B_OK->click(); }
 void TF_PesquisaGlobal::DBGrid1TitleClick(vcl::GridColumn& Column) {
     vcl::CursorGuard ampulheta(vcl::Cursor::HourGlass);
     const std::vector<std::string> linhas = Query.sql();
-    std::string anterior;
-    for (const std::string& linha : linhas) anterior += linha + "\r\n";
+    // The text as OrdemAlternada reads it: every line followed by a break.
+    const std::string anterior = Query.sqlText() + "\r\n";
     const std::vector<db::Param> parametros = Query.params();
     const auto devolveParametros = [&] {
         for (const db::Param& p : parametros)
