@@ -57,8 +57,8 @@ db::Value TF_PesquisaGlobal::Open() {
     db::Value resultado;
     if (showModal() == vcl::ModalResult::Ok && Query.active()) {
         resultado = Query.field(ResultField - 1).value();
-        Results.assign(static_cast<std::size_t>(Query.fieldCount()), db::Value());
-        for (int i = 0; i < Query.fieldCount(); ++i) Results[static_cast<std::size_t>(i)] = Query.field(i).value();
+        Results.clear();
+        for (int i = 0; i < Query.fieldCount(); ++i) Results.push_back(Query.field(i).value());
     }
     return resultado;
 }
