@@ -15,10 +15,7 @@
 //
 // Databases are created once as /tmp/erp-report-bench-N.db and reused.
 // Figures only; nothing here passes or fails.
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -38,6 +35,7 @@
 #include <xlsxwriter.h>
 
 #include "BenchData.h"
+#include "InChild.h"
 #include "RawSqlite.h"
 #include "db/DateTime.h"
 #include "db/Format.h"
@@ -252,17 +250,16 @@ struct Figure {
 
 // One raw job in a child of its own: its time and its own peak memory.
 Figure rawJob(const std::string& job, const std::string& path) {
-    int fd[2];
-    if (pipe(fd) != 0) std::exit(2);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        double secs = 0;
-        if (job == "selection") {
-            secs = rawSelection(path, nullptr);
-        } else {
+    struct Answer {
+        double secs;
+        long long rows;
+    };
+    const auto r = bench::inChild(
+        [&] {
+            if (job == "selection") return Answer{rawSelection(path, nullptr), gRows};
             RawRows rows;
             rawSelection(path, &rows);
+            double secs = 0;
             if (job == "pdf") {
                 static int argc = 1;
                 static char arg0[] = "erp_report_bench";
@@ -275,22 +272,13 @@ Figure rawJob(const std::string& job, const std::string& path) {
             } else {
                 secs = bareCsv(rows);
             }
-        }
-        const double out[2] = {secs, static_cast<double>(gRows)};
-        if (write(fd[1], out, sizeof out) != sizeof out) _exit(3);
-        _exit(0);
-    }
-    close(fd[1]);
+            return Answer{secs, gRows};
+        },
+        Answer{-1, 0});
     Figure f;
-    double in[2] = {-1, 0};
-    if (read(fd[0], in, sizeof in) != sizeof in) in[0] = -1;
-    f.secs = in[0];
-    f.rows = static_cast<long long>(in[1]);
-    close(fd[0]);
-    int status = 0;
-    rusage u{};
-    wait4(pid, &status, 0, &u);
-    f.mib = static_cast<double>(u.ru_maxrss) / 1024.0;
+    f.secs = r.value.secs;
+    f.rows = r.value.rows;
+    f.mib = static_cast<double>(r.peakKb) / 1024.0;
     return f;
 }
 

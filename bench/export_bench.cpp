@@ -12,10 +12,6 @@
 // here passes or fails.
 //
 //   export_bench [rows]        (default 100000)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +27,7 @@
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
+#include "InChild.h"
 #include "db/Database.h"
 #include "db/Format.h"
 #include "db/Query.h"
@@ -218,36 +215,24 @@ struct Result {
 
 // One run in a child process of its own: its time and its own peak memory.
 Result inChild(Timing (*job)(db::Query&, int), const std::string& database, int rows) {
-    int fd[2];
-    if (pipe(fd) != 0) std::exit(2);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        static int argc = 1;
-        static char arg0[] = "export_bench";
-        static char* argv[] = {arg0, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        QApplication app(argc, argv);
-        db::formatSettings() = db::FormatSettings{',', '.', "dd/mm/yyyy"};
-        db::Database d;
-        d.setDatabaseName("Data_Base");
-        d.driverName = "SQLITE";
-        d.setParams({"SERVER NAME=" + database, "USER NAME=bench"});
-        d.open();
-        db::Query q;
-        const Timing t = job(q, rows);
-        if (write(fd[1], &t, sizeof t) != sizeof t) _exit(3);
-        _exit(0);
-    }
-    close(fd[1]);
-    Result r;
-    if (read(fd[0], &r.t, sizeof r.t) != sizeof r.t) r.t.wall = r.t.cpu = -1;
-    close(fd[0]);
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    r.peakKb = ru.ru_maxrss;
-    return r;
+    const auto r = bench::inChild(
+        [&] {
+            static int argc = 1;
+            static char arg0[] = "export_bench";
+            static char* argv[] = {arg0, nullptr};
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            QApplication app(argc, argv);
+            db::formatSettings() = db::FormatSettings{',', '.', "dd/mm/yyyy"};
+            db::Database d;
+            d.setDatabaseName("Data_Base");
+            d.driverName = "SQLITE";
+            d.setParams({"SERVER NAME=" + database, "USER NAME=bench"});
+            d.open();
+            db::Query q;
+            return job(q, rows);
+        },
+        Timing{-1, -1});
+    return {r.value, r.peakKb};
 }
 
 QByteArray digest(const QString& file) {

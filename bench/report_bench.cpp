@@ -5,10 +5,6 @@
 // memory is that run's alone. Figures only; nothing here passes or fails.
 //
 //   report_bench [pages]        (default 2000)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "InChild.h"
 #include "db/Format.h"
 #include "report/Devices.h"
 #include "report/Layout.h"
@@ -191,32 +188,21 @@ struct Result {
 
 // Runs one measurement in a child process: its time and its own peak memory.
 Result inChild(double (*job)(int), int pages) {
-    int fd[2];
-    if (pipe(fd) != 0) std::exit(2);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        static int argc = 1;
-        static char arg0[] = "report_bench";
-        static char* argv[] = {arg0, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        QGuiApplication app(argc, argv);
-        db::formatSettings() = db::FormatSettings{',', '.', "dd/mm/yyyy"};
-        const double t = job(pages);
-        QFile::remove(outFile("bench-bare.pdf"));
-        QFile::remove(outFile("bench-engine.pdf"));
-        if (write(fd[1], &t, sizeof t) != sizeof t) _exit(3);
-        _exit(0);
-    }
-    close(fd[1]);
-    Result r;
-    if (read(fd[0], &r.secs, sizeof r.secs) != sizeof r.secs) r.secs = -1;
-    close(fd[0]);
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    r.peakKb = ru.ru_maxrss;
-    return r;
+    const auto r = bench::inChild(
+        [&] {
+            static int argc = 1;
+            static char arg0[] = "report_bench";
+            static char* argv[] = {arg0, nullptr};
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            QGuiApplication app(argc, argv);
+            db::formatSettings() = db::FormatSettings{',', '.', "dd/mm/yyyy"};
+            const double t = job(pages);
+            QFile::remove(outFile("bench-bare.pdf"));
+            QFile::remove(outFile("bench-engine.pdf"));
+            return t;
+        },
+        -1.0);
+    return {r.value, r.peakKb};
 }
 
 }  // namespace
