@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "HostSession.h"
+#include "db/Format.h"
 #include "db/Query.h"
 #include "plugin/boundary/Biblioteca.h"
 #include "plugin/framework/Exportacao.h"
@@ -102,14 +103,7 @@ std::string clockText(std::chrono::milliseconds ms) {
 }
 
 // "1.234.567", as the rest of the library counts.
-std::string count(long long n) {
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) out += '.';
-        out += digits[i];
-    }
-    return out;
-}
+std::string count(long long n) { return db::formatFloat("#,0", static_cast<double>(n)); }
 
 // The window's dialogs without a person: each message goes to stderr and is
 // answered with its first button (OK for every message of the run); a window
