@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -412,6 +413,8 @@ void Run::writeOutputs() {
             w.ppReport.deviceType = report::Report::Device::PdfFile;
             w.ppReport.textFileName = temp;
             w.ppReport.showPrintDialog = false;
+            // The callback reads this block's locals: it goes with them.
+            const auto forget = qScopeGuard([&] { w.ppReport.onOutputPage = nullptr; });
             // A report that prints its page count is laid out twice: the
             // first pass (no count yet) is the layout stage, the second
             // lays out again and draws.
@@ -427,7 +430,6 @@ void Run::writeOutputs() {
                                          : "Paginando: " + count(page) + " páginas");
             };
             w.ppReport.print();
-            w.ppReport.onOutputPage = nullptr;
             stages_.end("pdf");
             terminal_.endLine();
         }
@@ -456,12 +458,8 @@ void Run::writeOutputs() {
         }
         stopIfInterrupted();
     } catch (const vcl::Abort&) {
-        w.ppReport.onOutputPage = nullptr;
-        throw;
-    } catch (const Refusal&) {
         throw;
     } catch (const std::exception& e) {
-        w.ppReport.onOutputPage = nullptr;
         throw Refusal{staging.explain(e.what())};
     }
     staging.commit();
