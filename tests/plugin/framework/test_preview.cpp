@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QPrinter>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "db/Format.h"
+#include "judges/Judges.h"
 #include "plugin/framework/U_Preview.h"
 #include "report/Devices.h"
 #include "report/Pipeline.h"
@@ -19,16 +19,6 @@
 namespace {
 
 using talmo::TF_Preview;
-
-// Pages of a PDF file, as pdfinfo reads them; -1 when it cannot.
-int pdfPages(const QString& file) {
-    QProcess p;
-    p.start("pdfinfo", {file});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return -1;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 // Five pages of forty numbered lines.
 struct FivePages {
@@ -71,6 +61,15 @@ struct MixedHeights {
     }
     report::MemoryPipeline data{{"LINHA"}};
     report::Report r;
+};
+
+// Rows that stop with a server error halfway through the report.
+struct FailingHalfway : report::MemoryPipeline {
+    explicit FailingHalfway(MemoryPipeline&& rows) : MemoryPipeline(std::move(rows)) {}
+    void next() override {
+        MemoryPipeline::next();
+        if (position() >= 100) throw std::runtime_error("ORA-01013: operação cancelada");
+    }
 };
 
 class Preview : public ::testing::Test {
@@ -295,14 +294,7 @@ TEST_F(Preview, FailedGenerationIsTriedAgainAtTheNextFocus) {
 }
 
 TEST_F(Preview, FailureAfterTheFirstPageReachesTheErrorHandling) {
-    // Rows that stop with a server error halfway through the report.
-    struct Failing : report::MemoryPipeline {
-        explicit Failing(MemoryPipeline&& rows) : MemoryPipeline(std::move(rows)) {}
-        void next() override {
-            MemoryPipeline::next();
-            if (position() >= 100) throw std::runtime_error("ORA-01013: operação cancelada");
-        }
-    } failing(std::move(sample.data));
+    FailingHalfway failing(std::move(sample.data));
     sample.r.pipeline = &failing;
     withPreview([&](TF_Preview& p) {
         EXPECT_EQ(p.ppViewer1->absolutePageNo(), 1);
@@ -336,7 +328,7 @@ TEST_F(Preview, PrintAfterAFailedGenerationGeneratesAgainOrPrintsNothing) {
         key(p.NumEdit1, Qt::Key_P, Qt::ControlModifier);
         EXPECT_EQ(errors, std::vector<std::string>{"ORA-00942: a tabela ou view não existe"});
         EXPECT_EQ(script.printDialogs, 1);
-        EXPECT_EQ(pdfPages(file), 5);
+        EXPECT_EQ(judges::pdfPages(file), 5);
         EXPECT_TRUE(p.executed());
         EXPECT_EQ(p.ppViewer1->absolutePageNo(), 1);
         p.AdrockComboBox1->setFocus();
@@ -349,13 +341,7 @@ TEST_F(Preview, PrintAfterAFailedGenerationGeneratesAgainOrPrintsNothing) {
     errors.clear();
     script.printDialogs = 0;
     sample.r.beforePrint = nullptr;
-    struct Failing : report::MemoryPipeline {
-        explicit Failing(MemoryPipeline&& rows) : MemoryPipeline(std::move(rows)) {}
-        void next() override {
-            MemoryPipeline::next();
-            if (position() >= 100) throw std::runtime_error("ORA-01013: operação cancelada");
-        }
-    } failing(std::move(sample.data));
+    FailingHalfway failing(std::move(sample.data));
     sample.r.pipeline = &failing;
     withPreview([&](TF_Preview& p) {
         while (p.ppViewer1->generating()) QApplication::processEvents();
