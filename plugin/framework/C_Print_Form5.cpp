@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTextEdit>
 
@@ -199,13 +200,8 @@ void TF_Print_Form5::exportar_relatorio(db::Query& Q_Registro, report::Report& p
     dialogo->Q_Registro = &Q_Registro;
     dialogo->ppRelatorio = &ppRelatorio;
     dialogo->NumeroTotalColunas = NumeroTotalColunas;
-    try {
-        dialogo->showModal();
-    } catch (...) {
-        dialogo->release();
-        throw;
-    }
-    dialogo->release();
+    const auto solta = qScopeGuard([dialogo] { dialogo->release(); });
+    dialogo->showModal();
 }
 
 void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const std::string& caminho) {
@@ -264,11 +260,9 @@ void TF_Print_Form5::exportar_pdf(report::Report& ppRelatorio, const std::string
     {
         vcl::Progress progresso(kProgresso, AtrasoProgresso);
         progresso.setText("Gerando o PDF");
-        struct Devolve {
-            report::Report& r;
-            decltype(report::Report::onOutputPage) anterior;
-            ~Devolve() { r.onOutputPage = std::move(anterior); }
-        } devolve{ppRelatorio, ppRelatorio.onOutputPage};
+        const auto devolve = qScopeGuard([&ppRelatorio, anterior = ppRelatorio.onOutputPage]() mutable {
+            ppRelatorio.onOutputPage = std::move(anterior);
+        });
         ppRelatorio.onOutputPage = [&progresso](int pagina, std::optional<int> paginas) {
             // The count is known once a report that prints it has been
             // laid out a first time.
