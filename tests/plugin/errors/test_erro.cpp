@@ -6,9 +6,7 @@
 // answered explicitly through the window framework's seam.
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +38,7 @@
 #include "report/Pipeline.h"
 #include "report/Viewer.h"
 #include "tests/erpdb/ErpTestDatabase.h"
+#include "tests/judges/Judges.h"
 #include "vcl/DialogScript.h"
 
 namespace {
@@ -122,15 +121,6 @@ private:
     }
     sqlite3* h_;
 };
-
-std::string pdfTexto(const QString& arquivo) {
-    std::string out;
-    const std::string cmd = "pdftotext -layout '" + arquivo.toStdString() + "' - 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(cmd.c_str(), "r"), ::pclose);
-    char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p.get())) out += buf;
-    return out;
-}
 
 class Erro : public ::testing::Test {
 protected:
@@ -413,7 +403,7 @@ TEST_F(Contabilizacao, ListsTheRecordedInconsistenciesPrintsThemAndResetsThem) {
     vcl::application().processMessages();
     EXPECT_TRUE(listagem.isNull()) << "the listing is released";
 
-    const std::string texto = pdfTexto(pdf);
+    const std::string texto = judges::pdfText(pdf).toStdString();
     for (const std::string& esperado : std::vector<std::string>{
              "Relação Inconsistências Contabilização", "TALMO ALIMENTOS S.A.", hoje + " a " + hoje,
              "Documento sem conta.", "FIM-DA-DESCRICAO", "Talmo - Sistemas Corporativos - RB", "Emissão:", "Pag.:",
