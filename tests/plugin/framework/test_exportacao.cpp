@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -111,6 +112,15 @@ protected:
         consulta.field(3).displayLabel = "Vencimento";
     }
     QString caminho(const char* nome) const { return dir.filePath(QString::fromUtf8(nome)); }
+    // Runs `exporta` as an ordinary user who may enter `pasta` but not write
+    // in it; the folder is writable again afterwards.
+    void semPermissaoDeEscrita(const QString& pasta, const std::function<void()>& exporta) {
+        QFile::setPermissions(dir.path(), QFile::Permissions::fromInt(0x7755));
+        QFile::setPermissions(pasta, QFile::Permissions::fromInt(0x5555));
+        const auto devolve = qScopeGuard([&] { QFile::setPermissions(pasta, QFile::Permissions::fromInt(0x7700)); });
+        judges::OrdinaryUser usuario;
+        exporta();
+    }
     static std::string s(const QString& t) { return t.toStdString(); }
 
     QTemporaryDir dir;
@@ -222,15 +232,7 @@ TEST_F(Exportacao, AFailedWriterExportSaysWhyAndLeavesTheOldFile) {
              form->exportar_excel2(grande, s(arquivo));
          }},
         {"folder without write permission", "permissão negada",
-         [&] {
-             QFile::setPermissions(dir.path(), QFile::Permissions::fromInt(0x7755));
-             QFile::setPermissions(pasta, QFile::Permissions::fromInt(0x5555));
-             {
-                 judges::OrdinaryUser usuario;
-                 form->exportar_excel2(grande, s(arquivo));
-             }
-             QFile::setPermissions(pasta, QFile::Permissions::fromInt(0x7700));
-         }},
+         [&] { semPermissaoDeEscrita(pasta, [&] { form->exportar_excel2(grande, s(arquivo)); }); }},
     };
     for (const auto& c : casos) {
         judges::writeBytes(arquivo, "exportação anterior");
@@ -515,16 +517,7 @@ TEST_F(Exportacao, AFailedCsvRaisesTheCauseAndLeavesTheOldFile) {
              form->exportar_csv_filtro_fields(grande, s(arquivo), mapa);
          }},
         {"folder without write permission", "permissão negada",
-         [&] {
-             QFile::setPermissions(dir.path(), QFile::Permissions::fromInt(0x7755));
-             QFile::setPermissions(pasta, QFile::Permissions::fromInt(0x5555));
-             struct Devolve {
-                 QString p;
-                 ~Devolve() { QFile::setPermissions(p, QFile::Permissions::fromInt(0x7700)); }
-             } devolve{pasta};
-             judges::OrdinaryUser usuario;
-             form->exportar_csv_filtro_fields(grande, s(arquivo), mapa);
-         }},
+         [&] { semPermissaoDeEscrita(pasta, [&] { form->exportar_csv_filtro_fields(grande, s(arquivo), mapa); }); }},
     };
     for (const auto& c : casos) {
         judges::writeBytes(arquivo, "anterior");
