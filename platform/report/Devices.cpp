@@ -91,11 +91,26 @@ QString expandFileName(const std::string& path) {
     return file;
 }
 
+namespace {
+// Why a file could not be written, in the user's language: Qt's own texts
+// are English.
+std::string motivoArquivo(const QFileDevice& f) {
+    switch (f.error()) {
+    case QFileDevice::PermissionsError: return "permissão negada";
+    case QFileDevice::OpenError: return "não foi possível criar o arquivo na pasta";
+    case QFileDevice::WriteError: return "falha de gravação (o disco pode estar cheio)";
+    case QFileDevice::ResourceError: return "recursos do sistema esgotados (o disco pode estar cheio)";
+    case QFileDevice::RenameError: return "não foi possível substituir o arquivo existente";
+    default: return "erro de arquivo";
+    }
+}
+}  // namespace
+
 void writePdf(Report& r, const std::string& path) {
     const QString file = expandFileName(path);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        throw Error("Não foi possível gravar o arquivo PDF " + path + ": " + out.errorString().toStdString());
+        throw Error("Não foi possível gravar o arquivo PDF " + path + ": " + motivoArquivo(out) + ".");
     {
         QPdfWriter writer(&out);
         writer.setTitle(QString::fromStdString(r.page.documentName));
@@ -118,7 +133,7 @@ void writePdf(Report& r, const std::string& path) {
         if (first && !painter.begin(&writer)) throw Error("Não foi possível iniciar o arquivo PDF " + path + ".");
         painter.end();
     }
-    if (!out.commit()) throw Error("Não foi possível gravar o arquivo PDF " + path + ": " + out.errorString().toStdString());
+    if (!out.commit()) throw Error("Não foi possível gravar o arquivo PDF " + path + ": " + motivoArquivo(out) + ".");
 }
 
 void setPrintDialogHook(PrintDialogHook hook) { dialogHook() = std::move(hook); }

@@ -313,6 +313,22 @@ TEST_F(Devices, DocumentsFolderInTheFileName) {
     EXPECT_EQ(expandFileName("/tmp/($MyDocuments).pdf"), "/tmp/($MyDocuments).pdf");
 }
 
+// The reason a PDF could not be written reaches the user as it is: in Portuguese.
+TEST_F(Devices, APdfThatCannotBeWrittenSaysWhyInPortuguese) {
+    auto s = sample::makeSample();
+    QFile notAFolder(path("arquivo"));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    try {
+        writePdf(*s->report, path("arquivo/relatorio.pdf").toStdString());
+        FAIL() << "a PDF inside a file was written";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Não foi possível gravar o arquivo PDF " +
+                                             path("arquivo/relatorio.pdf").toStdString() +
+                                             ": não foi possível criar o arquivo na pasta.");
+    }
+}
+
 TEST_F(Devices, ReportPrintFollowsItsDeviceType) {
     auto s = sample::makeSample();
     const QString file = path("dispositivo.pdf");
