@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "db/Error.h"
@@ -33,6 +35,28 @@ struct Ex {
     bool column = false;    // a bare (possibly qualified) column reference
     bool literal = false;   // a string literal
     std::string heading;    // for a bare column: the name the server reports
+    std::string paramName;  // for a bare :NAME, its name
+    std::optional<double> number;  // a numeric literal's value
+    std::optional<bool> truth;     // a condition the known switch values decide
+};
+
+// Terms of one AND (or OR) chain: a term the switches decide as the chain's
+// absorbing value (false for AND, true for OR) decides the whole chain; one
+// they decide the other way is left out. Other terms keep their order.
+struct Junction {
+    const char* op;
+    bool absorbing;
+    std::vector<std::string> terms;
+    bool decided = false;
+    bool any = false;  // a term was read
+    void add(const Ex& e) {
+        any = true;
+        if (e.truth) {
+            if (*e.truth == absorbing) decided = true;
+            return;
+        }
+        terms.push_back(e.sql);
+    }
 };
 
 constexpr int kMaxDepth = 200;
@@ -112,8 +136,8 @@ private:
 
 class Parser {
 public:
-    Parser(std::string_view src, std::vector<Token> toks, const DialectCatalog& cat)
-        : src_(src), t_(std::move(toks)), cat_(cat) {}
+    Parser(std::string_view src, std::vector<Token> toks, const DialectCatalog& cat, const SwitchValues* known)
+        : src_(src), t_(std::move(toks)), cat_(cat), known_(known) {}
 
     Translation run();
 
@@ -184,6 +208,7 @@ private:
     // --- expressions --------------------------------------------------------
     Ex parseExpr();
     Ex parseAnd();
+    Ex junction(const Junction& j);
     Ex parseNot();
     Ex parsePredicate();
     Ex parseAdditive();
@@ -193,6 +218,7 @@ private:
     Ex parseCase();
     Ex parseChain();
     Ex parseFunction(const std::vector<const Token*>& chain, std::size_t nameIndex);
+    std::optional<bool> switchComparison(const Ex& l, const char* op, const Ex& r);
     std::vector<Ex> parseArgs(bool& star, bool& distinct);
     std::string parseOver();
     std::string param(const Token& t);
@@ -233,6 +259,27 @@ private:
     void checkGrouping(const std::vector<std::pair<std::string, Grouping>>& items, const std::vector<std::size_t>& starAt,
                        const std::vector<std::pair<std::string, std::optional<ColRef>>>& groups, bool hasGroupBy);
     std::vector<std::string> params_;
+
+    // Switches: a parameter compared with a number, or the subject of a
+    // DECODE over numbers. With its value known the condition or the choice
+    // is written as its outcome, so that what the run does not ask for costs
+    // nothing and a filter on a column can use the column's index.
+    const SwitchValues* known_;
+    std::vector<std::string> switches_;
+    void noteSwitch(const std::string& name) {
+        if (std::find(switches_.begin(), switches_.end(), name) == switches_.end()) switches_.push_back(name);
+    }
+    std::optional<double> knownValue(const Ex& e) const {
+        if (e.paramName.empty() || !known_) return std::nullopt;
+        auto it = known_->find(e.paramName);
+        if (it == known_->end()) return std::nullopt;
+        return it->second;
+    }
+    static Ex truthEx(bool v) {
+        Ex e{v ? "1" : "0", Ty::Num};
+        e.truth = v;
+        return e;
+    }
 };
 
 // ============================================================ statements ===
@@ -279,6 +326,7 @@ Translation Parser::run() {
         fail("ORA-00900: invalid SQL statement");
     }
     tr.params = std::move(params_);
+    tr.switches = std::move(switches_);
     return tr;
 }
 
@@ -846,31 +894,41 @@ Ex Parser::parseExpr() {
     DepthGuard guard(*this);
     Ex first = parseAnd();
     if (!peekKw("OR")) return first;
-    std::string out = "(" + first.sql;
+    Junction j{" OR ", true, {}};
+    j.add(first);
     for (int n = 0; acceptKw("OR"); ++n) {
         if (n >= kMaxChain) tooComplex();
-        out += " OR " + parseAnd().sql;
+        j.add(parseAnd());
     }
-    out += ")";
-    return Ex{std::move(out), Ty::Num};
+    return junction(j);
 }
 
 Ex Parser::parseAnd() {
     Ex first = parseNot();
     if (!peekKw("AND")) return first;
-    std::string out = "(" + first.sql;
+    Junction j{" AND ", false, {}};
+    j.add(first);
     for (int n = 0; acceptKw("AND"); ++n) {
         if (n >= kMaxChain) tooComplex();
-        out += " AND " + parseNot().sql;
+        j.add(parseNot());
     }
-    out += ")";
-    return Ex{std::move(out), Ty::Num};
+    return junction(j);
+}
+
+Ex Parser::junction(const Junction& j) {
+    if (j.decided) return truthEx(j.absorbing);
+    if (j.terms.empty()) return truthEx(!j.absorbing);
+    std::string out = "(" + j.terms.front();
+    for (std::size_t i = 1; i < j.terms.size(); ++i) out += j.op + j.terms[i];
+    return Ex{out + ")", Ty::Num};
 }
 
 Ex Parser::parseNot() {
     if (acceptKw("NOT")) {
         DepthGuard guard(*this);
-        return Ex{"(NOT " + parseNot().sql + ")", Ty::Num};
+        Ex e = parseNot();
+        if (e.truth) return truthEx(!*e.truth);
+        return Ex{"(NOT " + e.sql + ")", Ty::Num};
     }
     return parsePredicate();
 }
@@ -891,6 +949,7 @@ Ex Parser::parsePredicate() {
         ++p_;
         if (peekKw("ANY") || peekKw("SOME") || peekKw("ALL")) unsupported("ANY/ALL comparison");
         Ex r = parseAdditive();
+        if (auto decided = switchComparison(l, op, r)) return truthEx(*decided);
         // Text compared with a number is read as a number; a parameter's text
         // value is converted the same way (a bad one raises ORA-01722).
         if (l.ty == Ty::Num && r.param) r = convertTo(r, Ty::Num);
@@ -944,6 +1003,25 @@ Ex Parser::parsePredicate() {
         return Ex{"(" + l.sql + (isNot ? " IS NOT NULL)" : " IS NULL)"), Ty::Num};
     }
     return l;
+}
+
+// `:P op number` (either way round): a switch; decided when P's value is known.
+std::optional<bool> Parser::switchComparison(const Ex& l, const char* op, const Ex& r) {
+    const bool paramLeft = !l.paramName.empty() && r.number.has_value();
+    const bool paramRight = !r.paramName.empty() && l.number.has_value();
+    if (!paramLeft && !paramRight) return std::nullopt;
+    noteSwitch(paramLeft ? l.paramName : r.paramName);
+    const std::optional<double> v = knownValue(paramLeft ? l : r);
+    if (!v) return std::nullopt;
+    const double a = paramLeft ? *v : *l.number;
+    const double b = paramLeft ? *r.number : *v;
+    const std::string o = op;
+    if (o == "=") return a == b;
+    if (o == "<") return a < b;
+    if (o == ">") return a > b;
+    if (o == "<=") return a <= b;
+    if (o == ">=") return a >= b;
+    return a != b;  // <>, != and ^=
 }
 
 // + - and || share one precedence level and group from the left; || treats
@@ -1024,7 +1102,11 @@ Ex Parser::parseUnary() {
         DepthGuard guard(*this);
         Ex e = parseUnary();
         if (!minus) return e;
-        if (e.ty == Ty::Num) return Ex{"(- " + e.sql + ")", Ty::Num};
+        if (e.ty == Ty::Num) {
+            Ex n{"(- " + e.sql + ")", Ty::Num};
+            if (e.number) n.number = -*e.number;
+            return n;
+        }
         return Ex{"ora_sub(0, " + e.sql + ")", e.ty == Ty::Null ? Ty::Null : Ty::Num};
     }
     return parsePrimary();
@@ -1034,9 +1116,15 @@ Ex Parser::parsePrimary() {
     const Token* t = peek();
     if (!t) fail("ORA-00936: missing expression");
     switch (t->kind) {
-    case TokenKind::Number:
+    case TokenKind::Number: {
         ++p_;
-        return Ex{std::string(t->text), Ty::Num};
+        Ex e{std::string(t->text), Ty::Num};
+        char* end = nullptr;
+        const std::string text(t->text);
+        const double v = std::strtod(text.c_str(), &end);
+        if (end && *end == '\0' && std::isfinite(v)) e.number = v;
+        return e;
+    }
     case TokenKind::String: {
         ++p_;
         // The empty string is null.
@@ -1049,6 +1137,7 @@ Ex Parser::parsePrimary() {
         ++p_;
         Ex e{param(*t), Ty::Unknown};
         e.param = true;
+        e.paramName = db::sql::upperAscii(t->value());
         return e;
     }
     case TokenKind::Operator:
@@ -1071,6 +1160,8 @@ Ex Parser::parsePrimary() {
             e.sql = "(" + e.sql + ")";
             e.param = false;
             e.column = false;
+            e.paramName.clear();
+            e.number.reset();
             return e;
         }
         fail("ORA-00936: missing expression");
@@ -1347,19 +1438,32 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
         // the first search, the results that of the first result.
         const Ty searchTy = a[1].ty;
         const Ty resultTy = a[2].ty;
-        Ex e = (searchTy == Ty::Num || searchTy == Ty::Text) ? convertTo(a[0], searchTy) : a[0];
-        std::string out = "CASE";
-        std::size_t i = 1;
-        for (; i + 1 < a.size(); i += 2) {
-            Ex s = (searchTy == Ty::Num || searchTy == Ty::Text) ? convertTo(a[i], searchTy) : a[i];
-            Ex r = (resultTy == Ty::Num || resultTy == Ty::Text) ? convertTo(a[i + 1], resultTy) : a[i + 1];
-            out += " WHEN " + e.sql + " IS " + s.sql + " THEN " + r.sql;
+        auto asResult = [&](const Ex& r) {
+            return (resultTy == Ty::Num || resultTy == Ty::Text) ? convertTo(r, resultTy) : r;
+        };
+        bool numericSearches = !a[0].paramName.empty();
+        for (std::size_t i = 1; i + 1 < a.size(); i += 2) numericSearches = numericSearches && a[i].number.has_value();
+        if (numericSearches) noteSwitch(a[0].paramName);
+        const std::optional<double> v = numericSearches ? knownValue(a[0]) : std::nullopt;
+        if (v) {
+            std::size_t i = 1;
+            while (i + 1 < a.size() && *a[i].number != *v) i += 2;
+            const Ex chosen = i + 1 < a.size() ? asResult(a[i + 1]) : i < a.size() ? asResult(a[i]) : Ex{"NULL", Ty::Null};
+            // The choice keeps what the CASE gave: the result's type, and no
+            // column affinity.
+            const bool plain = chosen.param || chosen.number || chosen.literal || chosen.sql == "NULL";
+            result = Ex{plain ? chosen.sql : "+(" + chosen.sql + ")", resultTy == Ty::Null ? Ty::Text : resultTy};
+        } else {
+            Ex e = (searchTy == Ty::Num || searchTy == Ty::Text) ? convertTo(a[0], searchTy) : a[0];
+            std::string out = "CASE";
+            std::size_t i = 1;
+            for (; i + 1 < a.size(); i += 2) {
+                Ex s = (searchTy == Ty::Num || searchTy == Ty::Text) ? convertTo(a[i], searchTy) : a[i];
+                out += " WHEN " + e.sql + " IS " + s.sql + " THEN " + asResult(a[i + 1]).sql;
+            }
+            if (i < a.size()) out += " ELSE " + asResult(a[i]).sql;
+            result = Ex{out + " END", resultTy == Ty::Null ? Ty::Text : resultTy};
         }
-        if (i < a.size()) {
-            Ex d = (resultTy == Ty::Num || resultTy == Ty::Text) ? convertTo(a[i], resultTy) : a[i];
-            out += " ELSE " + d.sql;
-        }
-        result = Ex{out + " END", resultTy == Ty::Null ? Ty::Text : resultTy};
     } else if (name == "NVL") {
         arity(2, 2);
         const Ex b = (a[0].ty == Ty::Num || a[0].ty == Ty::Text || a[0].ty == Ty::Date) ? convertTo(a[1], a[0].ty) : a[1];
@@ -1460,7 +1564,7 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
 
 }  // namespace
 
-Translation translate(std::string_view sql, const DialectCatalog& catalog) {
+Translation translate(std::string_view sql, const DialectCatalog& catalog, const SwitchValues* switches) {
     // A NUL byte ends the text for SQLite, also inside a literal.
     if (const std::size_t nul = sql.find('\0'); nul != std::string_view::npos)
         throw Error("ORA-00911: invalid character at " + db::sql::describePlace(sql, nul));
@@ -1478,7 +1582,7 @@ Translation translate(std::string_view sql, const DialectCatalog& catalog) {
         }
         if (!t.isTrivia()) significant.push_back(t);
     }
-    Parser parser(sql, std::move(significant), catalog);
+    Parser parser(sql, std::move(significant), catalog, switches);
     return parser.run();
 }
 

@@ -5,6 +5,7 @@
 // statement with the server's operator precedence, emitting fully
 // parenthesised SQLite. What it cannot rewrite faithfully is a db::Error that
 // names the place, never a silently different statement.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ struct Translation {
     std::vector<std::string> statements;
     // Parameter names (upper-case ASCII) in order of first occurrence.
     std::vector<std::string> params;
+    // The parameters that act as switches: compared with a number, or the
+    // subject of a DECODE over numbers. Translated again with their values
+    // (translate's `switches`), the statement carries the outcome instead of
+    // the test; its parameters stay numbered as here, some maybe unused.
+    std::vector<std::string> switches;
     // SET ROLE: the role (upper-case unless quoted) and its password, or the
     // parameter that carries the password (passwordParam non-empty).
     std::string role;
@@ -53,8 +59,13 @@ struct Translation {
     bool roleHasPassword = false;
 };
 
+// Numeric values of switch parameters, by name (upper-case ASCII).
+using SwitchValues = std::map<std::string, double>;
+
 // Rewrites one statement. Throws db::Error ("ORA-nnnnn: ... at line L, column C").
-Translation translate(std::string_view sql, const DialectCatalog& catalog);
+// With `switches`, the tests on those parameters' values are decided in the
+// text (for one execution with those values).
+Translation translate(std::string_view sql, const DialectCatalog& catalog, const SwitchValues* switches = nullptr);
 
 // The name a column heading takes for an unquoted identifier (upper-cased
 // with the server's simple Unicode mapping).

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -388,6 +390,8 @@ public:
 private:
     std::unique_ptr<Cursor> run(const std::string& sql, const ParamValues& params);
     std::shared_ptr<const Translation> translation(const std::string& sql);
+    std::shared_ptr<const Translation> forValues(const std::string& sql, std::shared_ptr<const Translation> tr,
+                                                 const ParamValues& params);
     void bind(sqlite3_stmt* s, const Translation& tr, const ParamValues& params) const;
     long long runToEnd(const std::string& sql, const Translation& tr, const ParamValues& params);
     void setRole(const Translation& tr, const ParamValues& params);
@@ -510,11 +514,51 @@ std::shared_ptr<const Translation> SqliteConnection::translation(const std::stri
     return tr;
 }
 
+// A query whose switches are numbers runs as the translation with their
+// outcomes written in (see OracleDialect.h); one per set of values, cached
+// beside the plain one. A switch bound to anything else stays a test.
+std::shared_ptr<const Translation> SqliteConnection::forValues(const std::string& sql,
+                                                               std::shared_ptr<const Translation> tr,
+                                                               const ParamValues& params) {
+    if (tr->kind != StatementKind::Query || tr->switches.empty()) return tr;
+    SwitchValues values;
+    std::string key = sql;
+    key += '\0';
+    for (const std::string& name : tr->switches) {
+        auto it = params.find(name);
+        if (it == params.end()) continue;
+        const Value& v = it->second;
+        double d;
+        if (v.kind() == ValueKind::Integer) d = static_cast<double>(v.asInteger());
+        else if (v.kind() == ValueKind::Float) d = v.asFloat();
+        else if (v.kind() == ValueKind::Boolean) d = v.asBoolean() ? 1 : 0;
+        else continue;
+        if (!std::isfinite(d)) continue;
+        values.emplace(name, d);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s=%.17g;", name.c_str(), d);
+        key += buf;
+    }
+    if (values.empty()) return tr;
+    auto it = core_->cache.find(key);
+    if (it != core_->cache.end()) {
+        ++core_->stats.reused;
+        return it->second;
+    }
+    Catalog cat(*core_);
+    auto specialised = std::make_shared<const Translation>(translate(sql, cat, &values));
+    ++core_->stats.translated;
+    if (core_->cache.size() >= 512) core_->cache.clear();
+    core_->cache.emplace(std::move(key), specialised);
+    return specialised;
+}
+
 void SqliteConnection::bind(sqlite3_stmt* s, const Translation& tr, const ParamValues& params) const {
     const int n = sqlite3_bind_parameter_count(s);
     for (int i = 1; i <= n; ++i) {
         const char* pn = sqlite3_bind_parameter_name(s, i);
-        if (!pn || pn[0] != '?') throw Error("ORA-01008: not all variables bound");
+        if (!pn) continue;  // a number whose only uses a switch decided
+        if (pn[0] != '?') throw Error("ORA-01008: not all variables bound");
         const std::size_t idx = static_cast<std::size_t>(std::atoi(pn + 1));
         if (idx < 1 || idx > tr.params.size()) throw Error("ORA-01008: not all variables bound");
         const std::string& name = tr.params[idx - 1];
@@ -624,8 +668,9 @@ std::unique_ptr<Cursor> SqliteConnection::run(const std::string& sql, const Para
     sqlite3* db = core_->db;
     switch (tr->kind) {
     case StatementKind::Query: {
-        StmtPtr s = prepare(db, tr->statements.front());
-        bind(s.get(), *tr, params);
+        const auto specialised = forValues(sql, tr, params);
+        StmtPtr s = prepare(db, specialised->statements.front());
+        bind(s.get(), *specialised, params);
         return std::make_unique<SqliteCursor>(core_, std::move(s));
     }
     case StatementKind::Dml:

@@ -9,6 +9,7 @@
 
 #include "Fixture.h"
 #include "db/sqlite/LinguisticSort.h"
+#include "db/sqlite/OracleDialect.h"
 
 namespace dbtest {
 namespace {
@@ -47,6 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"decode_text_bind_read_as_number", "SELECT DECODE(:P, 0, 'zero', 'outro') R FROM DUAL",
                   {{"p", "0"}}, "zero"},
         ValueCase{"decode_bad_text_bind", "SELECT DECODE(:P, 0, 'zero', 'outro') R FROM DUAL", {{"P", "abc"}}, kNull, 1722},
+        // A numeric parameter is a switch, decided in the text: the same results.
+        ValueCase{"switch_decode_chooses", "SELECT DECODE(:P, 0, 'zero', 1, 'um', 'outro') R FROM DUAL", {{"P", 1.0}}, "um"},
+        ValueCase{"switch_decode_default", "SELECT DECODE(:P, 0, 'zero', 1, 'um', 'outro') R FROM DUAL", {{"P", 7}}, "outro"},
+        ValueCase{"switch_decode_no_default", "SELECT DECODE(:P, 0, 'zero') R FROM DUAL", {{"P", 7}}, kNull},
+        ValueCase{"switch_unknown_stays_unknown",
+                  "SELECT COUNT(*) R FROM DUAL WHERE NOT (:P = 1 OR TO_NUMBER(NULL) = 1)", {{"P", 0}}, 0.0},
+        ValueCase{"switch_true_or_unknown", "SELECT COUNT(*) R FROM DUAL WHERE NOT (:P = 1 OR TO_NUMBER(NULL) = 1)",
+                  {{"P", 1}}, 0.0},
+        ValueCase{"switch_false_and_unknown",
+                  "SELECT COUNT(*) R FROM DUAL WHERE NOT (:P <> 0 AND TO_NUMBER(NULL) = 1)", {{"P", 0}}, 1.0},
         ValueCase{"decode_short_circuit", "SELECT DECODE(1, 1, 'ok', TO_NUMBER('x')) R FROM DUAL", {}, "ok"},
         ValueCase{"decode_numeric_result_type", "SELECT DECODE(2, 1, 10, '20') R FROM DUAL", {}, 20.0},
         // NVL and the empty string.
@@ -396,6 +407,50 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_role", "SET ROLE NINGUEM IDENTIFIED BY Segr3do", {}, 1919, nullptr},
         BadCase{"star_of_four_parts", "SELECT A.TALMO_FIN.TITULO.* FROM TALMO_FIN.TITULO", {}, 904, "line 1, column 8"}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+// A statement with switches, rewritten with their values: each test decided
+// in the text, so the filter that remains is one an index can serve. The
+// whole rewrite is compared, so a change of form shows here.
+class NoCatalog : public db::sqlite::DialectCatalog {
+public:
+    bool isFunction(const std::string&) const override { return false; }
+    std::optional<std::string> sessionTable(const std::string&, const std::string&) const override { return std::nullopt; }
+    std::vector<std::pair<std::string, std::string>> columns(const std::string&, const std::string&) const override {
+        return {};
+    }
+};
+
+TEST(DialectSwitches, AreDecidedInTheText) {
+    const char* sql =
+        "SELECT T.CHAVE FROM TALMO_FIN.TITULO T"
+        " WHERE T.CHAVE = DECODE(:K, 0, T.CHAVE, :K)"
+        "   AND (((T.EMISSAO BETWEEN :DI AND :DF) AND :PERIODO = 0) OR ((T.BAIXA BETWEEN :DI AND :DF) AND :PERIODO = 1))"
+        "   AND NOT (:TODOS <> 1 AND T.VALOR > -1)";
+    const NoCatalog catalog;
+    const auto plain = db::sqlite::translate(sql, catalog);
+    EXPECT_EQ(plain.switches, (std::vector<std::string>{"K", "PERIODO", "TODOS"}));
+
+    struct Case {
+        db::sqlite::SwitchValues values;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{{"K", 7}, {"PERIODO", 1}, {"TODOS", 1}},
+         "SELECT \"T\".\"CHAVE\" AS \"CHAVE\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\" WHERE ((\"T\".\"CHAVE\" = ?1) AND "
+         "((((((\"T\".\"BAIXA\" BETWEEN ?2 AND ?3)))))))"},
+        // 0 keeps every key (a null one is still left out, as T.CHAVE = T.CHAVE does).
+        {{{"K", 0}, {"PERIODO", 0}, {"TODOS", 0}},
+         "SELECT \"T\".\"CHAVE\" AS \"CHAVE\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\" WHERE ((\"T\".\"CHAVE\" = "
+         "+(\"T\".\"CHAVE\")) AND ((((((\"T\".\"EMISSAO\" BETWEEN ?2 AND ?3)))))) AND (NOT (((\"T\".\"VALOR\" > (- 1))))))"},
+        // A period kind that is neither: no row, whatever the rest.
+        {{{"PERIODO", 2}}, "SELECT \"T\".\"CHAVE\" AS \"CHAVE\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\" WHERE 0"},
+    };
+    for (const Case& c : cases) {
+        const auto tr = db::sqlite::translate(sql, catalog, &c.values);
+        EXPECT_EQ(tr.params, plain.params) << "numbered as in the plain rewrite";
+        EXPECT_EQ(tr.statements.at(0), c.expected);
+    }
+}
 
 }  // namespace
 }  // namespace dbtest

@@ -267,6 +267,34 @@ TEST_F(SqliteFixture, RepeatedOpensReuseTheRewrite) {
     EXPECT_EQ(after.reused - before.reused, 2) << "then found in the cache";
 }
 
+// A parameter compared with a number is a switch: each set of its values
+// runs as its own rewrite with the outcome written in, so that a "0 means
+// every one" filter on a key column becomes a lookup by the key.
+TEST_F(SqliteFixture, SwitchesRunAsTheirOutcome) {
+    const std::string sql =
+        "SELECT COUNT(*) N FROM TALMO_FIN.TITULO T WHERE T.CHAVE = DECODE(:K, 0, T.CHAVE, :K)"
+        " AND ((T.SITUACAO = 'A' AND :SO_ABERTOS = 1) OR :SO_ABERTOS = 0)";
+    struct Case {
+        db::ParamValues params;
+        double count;
+    };
+    const Case cases[] = {
+        {{{"K", 0.0}, {"SO_ABERTOS", 0}}, 4},    // every title
+        {{{"K", 2.0}, {"SO_ABERTOS", 0}}, 1},    // title 2
+        {{{"K", 2.0}, {"SO_ABERTOS", 1}}, 0},    // title 2 is settled
+        {{{"K", 0.0}, {"SO_ABERTOS", 1}}, 3},    // the open ones
+        {{{"K", "3"}, {"SO_ABERTOS", 1}}, 1},    // text stays a test, read as a number
+        {{{"K", db::Value()}, {"SO_ABERTOS", 0}}, 0},  // null matches nothing
+        {{{"K", 0.0}, {"SO_ABERTOS", 0}}, 4},    // again: from the cache
+    };
+    const auto before = db::sqlite::translationStats(*conn_);
+    for (const Case& c : cases) EXPECT_EQ(scalar(sql, c.params), db::Value(c.count));
+    const auto after = db::sqlite::translationStats(*conn_);
+    // The plain rewrite, then one per set of numeric values; a text or null
+    // K leaves SO_ABERTOS alone to decide.
+    EXPECT_EQ(after.translated - before.translated, 1 + 6);
+}
+
 // The data-access layer's own objects over this driver.
 TEST_F(SqliteFixture, QueryAndDatabaseRunOnTheDriver) {
     db::Session session;
