@@ -5,11 +5,13 @@
 // indexes, its view, its package functions) or to the dialect adapter left the
 // rows as they were: run it before and after and compare the two listings.
 //
-//   selection_bench [--plan] [TITLES...]     default: 100000 1000000
+//   selection_bench [--plan] [--cases N] [TITLES...]     default: 100000 1000000
 //
-// --plan also prints the engine's plan of the first two cases. Databases are
+// --plan also prints the engine's plan of the first two cases; --cases runs
+// only the first N. Databases are
 // created once as /tmp/selection-bench-N.db (seed 1, around 15/06/2026) and
 // reused. Figures only; nothing here passes or fails.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -157,9 +159,12 @@ void plano(db::Database& d, const Caso& c) {
 
 int main(int argc, char** argv) {
     bool comPlano = false;
+    std::size_t quantos = 1000;
     std::vector<long long> sizes;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--plan") == 0)
+        if (std::strcmp(argv[i], "--cases") == 0 && i + 1 < argc)
+            quantos = std::stoul(argv[++i]);
+        else if (std::strcmp(argv[i], "--plan") == 0)
             comPlano = true;
         else
             sizes.push_back(std::stoll(argv[i]));
@@ -179,7 +184,8 @@ int main(int argc, char** argv) {
             database.open();
             talmo::LimpaClausulaIn(5);
             for (const char* o : {"A", "O", "D", "F"}) talmo::InsereClausulaIn(5, db::Value(o));
-            const std::vector<Caso> todos = casos();
+            std::vector<Caso> todos = casos();
+            if (todos.size() > quantos) todos.resize(std::max<std::size_t>(quantos, 2));
             int k = 0;
             for (const Caso& c : todos) {
                 const Resultado r = seleciona(c, k++ < 2 ? 3 : 1);

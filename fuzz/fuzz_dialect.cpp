@@ -3,7 +3,8 @@
 // it does not know are fine, syntax errors are not); otherwise it must
 // raise a db::Error in the server's style. Well-formed statements are also
 // run (within a step budget, their changes undone) so that the server
-// functions meet odd arguments.
+// functions meet odd arguments. A statement with switches is rewritten again
+// with them decided both ways, and held to the same.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -75,22 +76,9 @@ bool syntaxError(const char* msg) {
            std::strstr(msg, "incomplete input");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view sql(reinterpret_cast<const char*>(data), size);
-    session = db::sqlite::SessionState{};
-    Catalog catalog;
-    db::sqlite::Translation tr;
-    try {
-        tr = db::sqlite::translate(sql, catalog);
-    } catch (const db::Error& e) {
-        if (std::strncmp(e.what(), "ORA-", 4) != 0) __builtin_trap();
-        return 0;
-    } catch (...) {
-        __builtin_trap();
-    }
-    if (tr.kind == db::sqlite::StatementKind::Ddl) return 0;  // passed on unchanged
+// Each statement well formed to SQLite, using only listed parameters (a
+// rewrite with switch values may leave numbers unused), and run.
+void check(const db::sqlite::Translation& tr, bool gapsAllowed) {
     for (const std::string& st : tr.statements) {
         sqlite3_stmt* s = nullptr;
         const char* tail = nullptr;
@@ -100,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every parameter the statement uses is one the adapter listed.
         for (int i = 1; s && i <= sqlite3_bind_parameter_count(s); ++i) {
             const char* name = sqlite3_bind_parameter_name(s, i);
+            if (!name && gapsAllowed) continue;
             if (!name || name[0] != '?' || std::atoi(name + 1) < 1 ||
                 static_cast<std::size_t>(std::atoi(name + 1)) > tr.params.size())
                 __builtin_trap();
@@ -119,6 +108,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sqlite3_finalize(s);
             if (writes) sqlite3_exec(database(), "ROLLBACK TO fuzz; RELEASE fuzz", nullptr, nullptr, nullptr);
         }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view sql(reinterpret_cast<const char*>(data), size);
+    session = db::sqlite::SessionState{};
+    Catalog catalog;
+    db::sqlite::Translation tr;
+    try {
+        tr = db::sqlite::translate(sql, catalog);
+    } catch (const db::Error& e) {
+        if (std::strncmp(e.what(), "ORA-", 4) != 0) __builtin_trap();
+        return 0;
+    } catch (...) {
+        __builtin_trap();
+    }
+    if (tr.kind == db::sqlite::StatementKind::Ddl) return 0;  // passed on unchanged
+    check(tr, false);
+    // The same statement with its switches decided, one way and the other.
+    for (double v : {0.0, 1.0}) {
+        if (tr.switches.empty()) break;
+        db::sqlite::SwitchValues values;
+        for (const std::string& name : tr.switches) values[name] = v;
+        db::sqlite::Translation decided;
+        try {
+            decided = db::sqlite::translate(sql, catalog, &values);
+        } catch (...) {
+            __builtin_trap();  // the plain rewrite was accepted
+        }
+        if (decided.params != tr.params) __builtin_trap();
+        check(decided, true);
     }
     return 0;
 }

@@ -452,6 +452,10 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
             StmtPtr s = prepare(db, "ATTACH DATABASE ?1 AS " + quoteIdent(name));
             sqlite3_bind_text(s.get(), 1, file.c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(s.get()) != SQLITE_DONE) throwSqlite(db);
+            // A report reads titles all over its schema's file: pages kept
+            // for the next statement (up to 64 MiB, taken as used) spare most
+            // of the reads that the 2 MiB default sends to the system.
+            exec(db, "PRAGMA " + quoteIdent(name) + ".cache_size = -65536");
         }
     }
     if (!tableExists(db, "main", "DUAL")) exec(db, "CREATE TEMP TABLE DUAL(DUMMY VARCHAR2(1)); INSERT INTO temp.DUAL VALUES ('X')");
