@@ -473,6 +473,7 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
             std::int64_t left = totalCents;
             for (int p = 1; p <= parts && title < opt.titles; ++p) {
                 ++title;
+                if (opt.progress && title % 10000 == 0) opt.progress(title);
                 const std::int64_t face = p == parts ? left : totalCents / parts;
                 left -= face;
                 const std::int64_t due = cheque ? businessDay(emission + rng.range(5, 120))
@@ -563,6 +564,7 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
         counts.receipts = receipt;
         counts.instructions = instruction;
         exec(db, "COMMIT");
+        if (opt.progress) opt.progress(title);
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

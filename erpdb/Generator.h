@@ -2,6 +2,7 @@
 // Deterministic demo data: the same seed, title count and reference date give
 // the same database, byte for byte in every table.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct GeneratorOptions {
     // The day the data is built around (days since 1970-01-01): emission and
     // settlement dates lie before it, due dates on both sides of it.
     std::int64_t today = 0;
+    // Told the titles written so far, every 10,000 and at the end.
+    std::function<void(std::int64_t)> progress;
 };
 
 struct GeneratorCounts {

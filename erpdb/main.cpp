@@ -11,6 +11,8 @@
 // a server (erpdb/pg/PgCreate.h), with the same rows as a database file.
 //
 // Exit status: 0 done, 1 the server or the file system refused, 2 bad usage.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -220,9 +222,21 @@ int runCreate(const std::vector<std::string>& args) {
     }
     if (path.empty()) throw UsageError("create: no PATH given");
     if (const char* pw = std::getenv("ERPDB_ROLE_PASSWORD")) opt.rolePassword = pw;
+    // On a terminal, the titles written so far on one line; then what comes
+    // after them (indexes, or the copy to the server).
+    const bool server = isOdbc(path);
+    if (isatty(STDERR_FILENO)) {
+        opt.data.progress = [total = opt.data.titles, server, last = std::int64_t{-1}](std::int64_t done) mutable {
+            if (done == last) return;
+            last = done;
+            std::fprintf(stderr, "\rerpdb: %lld of %lld titles", static_cast<long long>(done), static_cast<long long>(total));
+            if (done >= total) std::fprintf(stderr, server ? "; copying to the server\n" : "; indexing\n");
+            std::fflush(stderr);
+        };
+    }
     const auto t0 = std::chrono::steady_clock::now();
     erpdb::GeneratorCounts counts;
-    if (isOdbc(path)) {
+    if (server) {
         const std::string settings = talmo::caminhoConfiguracao();
         if (!std::filesystem::exists(settings)) {
             std::cerr << "erpdb: " << settings << ": no settings file; the user name and password of "
