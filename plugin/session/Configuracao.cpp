@@ -21,6 +21,19 @@ std::string caminhoConfiguracao() {
     return std::string(home && *home ? home : ".") + "/.config/talmo/conexao.ini";
 }
 
+namespace {
+
+// A line break inside a value would end it early when read, and the rest
+// would be read as a setting of its own; a NUL ends it for the driver.
+bool quebraLinha(const std::string& valor) { return valor.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+std::runtime_error valorComQuebra(const std::string& nome, const std::string& path) {
+    return std::runtime_error("A configuração " + nome + " do arquivo " + path +
+                              " tem uma quebra de linha ou um caractere nulo, que nenhum valor pode ter.");
+}
+
+}  // namespace
+
 ConfiguracaoConexao lerConfiguracao() {
     ConfiguracaoConexao c;
     const std::string path = caminhoConfiguracao();
@@ -38,6 +51,7 @@ ConfiguracaoConexao lerConfiguracao() {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        if (quebraLinha(value)) throw valorComQuebra(name, path);
         if (name == "SERVER NAME") c.serverName = value;
         else if (name == "USER NAME") c.userName = value;
         else if (name == "PASSWORD") c.password = value;
@@ -61,6 +75,11 @@ std::string comandoSetRole(const std::string& senhaPapel) {
 void gravarConfiguracao(const ConfiguracaoConexao& c, const std::string& path) {
     const std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    for (const auto& [nome, valor] : {std::pair<const char*, const std::string*>{"SERVER NAME", &c.serverName},
+                                      {"USER NAME", &c.userName},
+                                      {"PASSWORD", &c.password},
+                                      {"ROLE PASSWORD", &c.rolePassword}})
+        if (quebraLinha(*valor)) throw valorComQuebra(nome, path);
     const std::string tmp = path + ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) throw std::runtime_error("Não foi possível gravar o arquivo de configuração " + path + ".");

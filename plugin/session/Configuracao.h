@@ -22,11 +22,13 @@ struct ConfiguracaoConexao {
 std::string caminhoConfiguracao();
 
 // Reads the settings. A missing file gives empty values. A file that group or
-// others may read is refused with an error naming the file (never a value).
+// others may read, or a value holding a carriage return or a NUL, is refused
+// with an error naming the file (never a value).
 ConfiguracaoConexao lerConfiguracao();
 
 // Writes the settings with owner-only permissions (created as 0600, written
-// beside and renamed, so a failure never leaves a half-written file).
+// beside and renamed, so a failure never leaves a half-written file). A value
+// with a line break or a NUL is refused, the file left as it was.
 void gravarConfiguracao(const ConfiguracaoConexao& c, const std::string& path = caminhoConfiguracao());
 
 // "SET ROLE TALMO_USER IDENTIFIED BY" with the role password in the server's

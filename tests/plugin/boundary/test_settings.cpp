@@ -58,6 +58,41 @@ TEST(Configuracao, OwnerOnlyFileIsReadAndOthersAreRefusedWithoutValues) {
     ::unsetenv("TALMO_CONFIG");
 }
 
+// A line break in a value would make its tail a setting of its own (a
+// server name carrying "PASSWORD=..."): refused when written and when read,
+// naming the setting and the file, never the value.
+TEST(Configuracao, ValueWithALineBreakIsRefused) {
+    TempDir dir;
+    const auto path = (dir / "conexao.ini").string();
+    ::setenv("TALMO_CONFIG", path.c_str(), 1);
+    talmo::gravarConfiguracao({"/dados/erp.db", "TALMO", "segredo1", "PAPEL1"}, path);
+    const auto expectRefused = [&](auto&& run, const char* setting) {
+        try {
+            run();
+            FAIL() << setting << ": a value with a line break was accepted";
+        } catch (const std::runtime_error& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find(setting), std::string::npos) << msg;
+            EXPECT_NE(msg.find(path), std::string::npos) << msg;
+            EXPECT_EQ(msg.find("segredo"), std::string::npos) << msg;
+        }
+    };
+    for (const std::string& bad : {std::string("x\nPASSWORD=segredo2"), std::string("segredo\r2"), std::string("segredo\0" "2", 9)}) {
+        expectRefused([&] { talmo::gravarConfiguracao({"/dados/erp.db", "TALMO", bad, "PAPEL1"}, path); }, "PASSWORD");
+        expectRefused([&] { talmo::gravarConfiguracao({bad, "TALMO", "segredo1", "PAPEL1"}, path); }, "SERVER NAME");
+    }
+    EXPECT_EQ(talmo::lerConfiguracao().password, "segredo1") << "the file is left as it was";
+
+    // Written by hand: a carriage return inside a value (not at the line's end).
+    write(path, "SERVER NAME=/dados/erp.db\nPASSWORD=segredo\r3\n");
+    ::chmod(path.c_str(), 0600);
+    expectRefused([] { talmo::lerConfiguracao(); }, "PASSWORD");
+    // Windows line ends are fine.
+    write(path, "SERVER NAME=/dados/erp.db\r\nPASSWORD=segredo4\r\n");
+    EXPECT_EQ(talmo::lerConfiguracao().password, "segredo4");
+    ::unsetenv("TALMO_CONFIG");
+}
+
 TEST(Localizador, SelectsTheSecondLanguageOrTheLastOne) {
     TempDir dir;
     const auto two = dir / "two.ini";
