@@ -1,6 +1,9 @@
 #include "plugin/session/U_Rotinas.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <cstring>
 #include <limits>
@@ -48,8 +51,16 @@ std::unique_ptr<QImage> BuscaLogotipoEmpresa() {
             }
         }
         if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
-        auto image = std::make_unique<QImage>();
-        if (!image->loadFromData(data, static_cast<int>(size), "BMP") || image->isNull()) return nullptr;
+        // The logo is printed 43 x 15 mm: a bitmap that claims more than
+        // 16 MB of pixels is refused before anything is allocated for it.
+        const QByteArray bytesView = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
+        QBuffer buffer;
+        buffer.setData(bytesView);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "BMP");
+        reader.setAllocationLimit(16);
+        auto image = std::make_unique<QImage>(reader.read());
+        if (image->isNull()) return nullptr;
         return image;
     } catch (...) {
         return nullptr;

@@ -28,7 +28,8 @@ namespace talmo {
 std::string BuscaNomeEmpresa(double codigo);
 
 // The current company's logo (EMPRESA.LOGOTIPO: a BMP stream, possibly behind
-// an 8-byte header), or null when there is none or it cannot be read.
+// an 8-byte header), or null when there is none, it cannot be read, or it
+// claims more than 16 MB of pixels (the report then prints without it).
 std::unique_ptr<QImage> BuscaLogotipoEmpresa();
 
 // The value of `campo` in the first row of `tabela` whose `campoChave` equals

@@ -67,6 +67,15 @@ TEST_F(RotinasTest, BuscaLogotipoEmpresa) {
     const auto bmp = erpdb::makeLogoBitmap(40, 16, 0x336699);
     auto badHeader = erpdb::withLogoHeader(bmp);
     badHeader[4] ^= 1;  // the size no longer matches: the header is not skipped
+    // The bitmap's own header claims a size its bytes do not hold.
+    auto claims = [&](std::int32_t w, std::int32_t h) {
+        auto b = bmp;
+        for (int k = 0; k < 4; ++k) {
+            b[18 + k] = static_cast<std::uint8_t>(w >> (8 * k));
+            b[22 + k] = static_cast<std::uint8_t>(h >> (8 * k));
+        }
+        return b;
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> logo;
@@ -76,6 +85,9 @@ TEST_F(RotinasTest, BuscaLogotipoEmpresa) {
         {"bitmap behind the 8-byte header", erpdb::withLogoHeader(bmp), true},
         {"header that does not match", badHeader, false},
         {"not an image", {1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
+        {"claims 60,000 x 60,000 pixels", claims(60000, 60000), false},
+        {"claims 3,000 x 3,000 pixels (36 MB)", claims(3000, 3000), false},
+        {"claims a negative width", claims(-40, 16), false},
         {"no logo", {}, false},
     };
     run("BEGIN TALMO.PKG_TALMO.SET_EMPRESA(2); END;");
