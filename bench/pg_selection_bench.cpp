@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "SelectionCases.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "erpdb/Create.h"
@@ -40,16 +41,7 @@ struct Caso {
 };
 
 std::vector<Caso> casos() {
-    talmo::FiltrosRelatorio ano;
-    ano.empresa = 0;
-    ano.dataInicial = db::DateTime::fromDate(2025, 6, 16);
-    ano.dataFinal = db::DateTime::fromDate(2026, 6, 15);
-    ano.dataBase = ano.hoje = db::DateTime::fromDate(2026, 6, 15);
-    talmo::FiltrosRelatorio mes = ano;
-    mes.empresa = 1;
-    mes.dataInicial = db::DateTime::fromDate(2026, 5, 1);
-    mes.dataFinal = db::DateTime::fromDate(2026, 5, 31);
-    return {{"one year, every company", ano}, {"one month, company 1", mes}};
+    return {{"one year, every company", bench::umAnoTodasEmpresas()}, {"one month, company 1", bench::umMesEmpresa1()}};
 }
 
 // The selection on the database `alias` is open on: rows and best of three.

@@ -24,6 +24,7 @@
 
 #include "BenchData.h"
 #include "RawSqlite.h"
+#include "SelectionCases.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/sqlite/SqliteDriver.h"
@@ -43,14 +44,8 @@ struct Caso {
 };
 
 std::vector<Caso> casos() {
-    talmo::FiltrosRelatorio ano;
-    ano.dataInicial = db::DateTime::fromDate(2025, 6, 16);
-    ano.dataFinal = db::DateTime::fromDate(2026, 6, 15);
-    ano.dataBase = ano.hoje = db::DateTime::fromDate(2026, 6, 15);
-    talmo::FiltrosRelatorio mes = ano;
-    mes.empresa = 1;
-    mes.dataInicial = db::DateTime::fromDate(2026, 5, 1);
-    mes.dataFinal = db::DateTime::fromDate(2026, 5, 31);
+    const talmo::FiltrosRelatorio ano = bench::umAnoTodasEmpresas();
+    const talmo::FiltrosRelatorio mes = bench::umMesEmpresa1();
     std::vector<Caso> c = {{"one year, every company", ano}, {"one month, company 1", mes}};
     auto mais = [&](const char* nome, talmo::FiltrosRelatorio f, bool resumo = false) { c.push_back({nome, f, resumo}); };
     talmo::FiltrosRelatorio f = mes;
