@@ -533,10 +533,17 @@ std::shared_ptr<const Translation> SqliteConnection::forValues(const std::string
         if (it == params.end()) continue;
         const Value& v = it->second;
         double d;
-        if (v.kind() == ValueKind::Integer) d = static_cast<double>(v.asInteger());
-        else if (v.kind() == ValueKind::Float) d = v.asFloat();
-        else if (v.kind() == ValueKind::Boolean) d = v.asBoolean() ? 1 : 0;
-        else continue;
+        if (v.kind() == ValueKind::Integer) {
+            // Beyond 2^53 a double is no longer the integer itself.
+            if (v.asInteger() > (1LL << 53) || v.asInteger() < -(1LL << 53)) continue;
+            d = static_cast<double>(v.asInteger());
+        } else if (v.kind() == ValueKind::Float) {
+            d = v.asFloat();
+        } else if (v.kind() == ValueKind::Boolean) {
+            d = v.asBoolean() ? 1 : 0;
+        } else {
+            continue;
+        }
         if (!std::isfinite(d)) continue;
         values.emplace(name, d);
         char buf[64];

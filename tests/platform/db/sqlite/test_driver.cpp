@@ -286,12 +286,13 @@ TEST_F(SqliteFixture, SwitchesRunAsTheirOutcome) {
         {{{"K", "3"}, {"SO_ABERTOS", 1}}, 1},    // text stays a test, read as a number
         {{{"K", db::Value()}, {"SO_ABERTOS", 0}}, 0},  // null matches nothing
         {{{"K", 0.0}, {"SO_ABERTOS", 0}}, 4},    // again: from the cache
+        {{{"K", db::Value(std::int64_t{(1LL << 53) + 1})}, {"SO_ABERTOS", 0}}, 0},  // past a double's integers: a test
     };
     const auto before = db::sqlite::translationStats(*conn_);
     for (const Case& c : cases) EXPECT_EQ(scalar(sql, c.params), db::Value(c.count));
     const auto after = db::sqlite::translationStats(*conn_);
-    // The plain rewrite, then one per set of numeric values; a text or null
-    // K leaves SO_ABERTOS alone to decide.
+    // The plain rewrite, then one per set of numeric values; a text, null or
+    // huge K leaves SO_ABERTOS alone to decide (SO_ABERTOS=0 is then cached).
     EXPECT_EQ(after.translated - before.translated, 1 + 6);
 }
 
