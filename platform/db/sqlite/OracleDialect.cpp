@@ -48,9 +48,7 @@ struct Junction {
     bool absorbing;
     std::vector<std::string> terms;
     bool decided = false;
-    bool any = false;  // a term was read
     void add(const Ex& e) {
-        any = true;
         if (e.truth) {
             if (*e.truth == absorbing) decided = true;
             return;
