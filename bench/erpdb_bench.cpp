@@ -31,6 +31,7 @@
 #include "plugin/reports/ConsultasRelatorio.h"
 #include "plugin/session/U_Rotinas.h"
 #include "RawSqlite.h"
+#include "SelectionCases.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -76,15 +77,7 @@ void selection(const std::string& path) {
             std::fclose(out);
         }
     }
-    double best = 1e9;
-    int rows = 0;
-    for (int k = 0; k < 3; ++k) {
-        q.close();
-        const auto t0 = Clock::now();
-        q.open();
-        best = std::min(best, seconds(t0));
-        rows = q.recordCount();
-    }
+    const auto [rows, best] = bench::bestOpen(q, 3);
 
     // Raw sqlite3 with the same server code and functions, on the statement
     // the adapter produces.

@@ -59,16 +59,7 @@ std::pair<int, double> seleciona(const talmo::FiltrosRelatorio& f, const std::ve
         for (q.first(); !q.eof(); q.next()) std::printf("    %s\n", q.field(0).asString().c_str());
         return {0, 0.0};
     }
-    double best = 1e9;
-    int rows = 0;
-    for (int k = 0; k < 3; ++k) {
-        q.close();
-        const auto t0 = Clock::now();
-        q.open();
-        best = std::min(best, seconds(t0));
-        rows = q.recordCount();
-    }
-    return {rows, best};
+    return bench::bestOpen(q, 3);
 }
 
 void abre(db::Database& d, const std::vector<std::string>& params) {

@@ -109,12 +109,7 @@ Resultado seleciona(const Caso& c, int vezes) {
     Resultado r;
     db::Query q;
     prepara(q, c);
-    for (int k = 0; k < vezes; ++k) {
-        q.close();
-        const auto t0 = Clock::now();
-        q.open();
-        r.segundos = std::min(r.segundos, seconds(t0));
-    }
+    r.segundos = bench::bestOpen(q, vezes).second;
     for (q.first(); !q.eof(); q.next()) {
         ++r.linhas;
         for (int i = 0; i < q.fieldCount(); ++i) r.checksum = soma(r.checksum, q.field(i).asString());

@@ -107,7 +107,7 @@ const std::vector<Text>& table() {
              "o argumento do número de erro para raise_application_error de $1 está fora da faixa"},
             {"window functions are not allowed here", "as funções de janela não são permitidas aqui"},
             {"window  functions are not allowed here", "as funções de janela não são permitidas aqui"},
-            {"missing window specification for this function", "especificação de janela não encontrada para esta função"},
+            {"missing OVER clause for this window function", "cláusula OVER não encontrada para esta função de janela"},
             {"invalid SQL name", "nome SQL inválido"},
         };
         std::vector<Text> out;

@@ -1538,7 +1538,7 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
         const bool numeric = name == "ROW_NUMBER" || name == "RANK" || name == "DENSE_RANK" || name == "NTILE";
         result = call(name, numeric ? Ty::Num : (a.empty() ? Ty::Unknown : a[0].ty));
         windowable = true;
-        if (!peekKw("OVER")) failAt("ORA-30484: missing window specification for this function", nameIndex);
+        if (!peekKw("OVER")) failAt("ORA-30484: missing OVER clause for this window function", nameIndex);
     } else if (isAscii(name) && cat_.isFunction(name)) {
         if (star || distinct) failAt("ORA-00909: invalid number of arguments", argsAt);
         result = call(name, Ty::Unknown);
