@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "db/Error.h"
+#include "db/Faults.h"
 #include "db/SqlLexer.h"
 
 namespace db {
@@ -34,6 +35,8 @@ const char* fieldTypeName(FieldType t) {
 
 namespace {
 
+std::unique_ptr<Driver> makeDriver(const std::string& name);
+
 bool startsWithIgnoringCase(const std::string& s, std::string_view prefix) {
     return s.size() >= prefix.size() && sql::upperAscii(s.substr(0, prefix.size())) == sql::upperAscii(prefix);
 }
@@ -47,7 +50,7 @@ public:
     std::unique_ptr<Connection> connect(const std::map<std::string, std::string, NameLess>& params) override {
         const auto server = params.find("SERVER NAME");
         const bool odbc = server != params.end() && startsWithIgnoringCase(server->second, "odbc:");
-        return createDriver(odbc ? "ODBC" : "SQLITE")->connect(params);
+        return makeDriver(odbc ? "ODBC" : "SQLITE")->connect(params);
     }
 };
 
@@ -60,15 +63,7 @@ Registry& registry() {
     static Registry r;
     return r;
 }
-}  // namespace
-
-void registerDriver(const std::string& name, std::function<std::unique_ptr<Driver>()> factory) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.factories[name] = std::move(factory);
-}
-
-std::unique_ptr<Driver> createDriver(const std::string& name) {
+std::unique_ptr<Driver> makeDriver(const std::string& name) {
     Registry& r = registry();
     std::function<std::unique_ptr<Driver>()> factory;
     {
@@ -79,5 +74,28 @@ std::unique_ptr<Driver> createDriver(const std::string& name) {
     }
     return factory();
 }
+
+// Every connection handed out passes through the test seam for faults.
+class SeamDriver : public Driver {
+public:
+    explicit SeamDriver(std::unique_ptr<Driver> inner) : inner_(std::move(inner)) {}
+    std::string name() const override { return inner_->name(); }
+    std::unique_ptr<Connection> connect(const std::map<std::string, std::string, NameLess>& params) override {
+        return faults::wrap(inner_->connect(params));
+    }
+
+private:
+    std::unique_ptr<Driver> inner_;
+};
+
+}  // namespace
+
+void registerDriver(const std::string& name, std::function<std::unique_ptr<Driver>()> factory) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.factories[name] = std::move(factory);
+}
+
+std::unique_ptr<Driver> createDriver(const std::string& name) { return std::make_unique<SeamDriver>(makeDriver(name)); }
 
 }  // namespace db

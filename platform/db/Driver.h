@@ -52,6 +52,9 @@ public:
     // the user). An empty handler removes it. The handler must not use the
     // connection: a statement started from inside it is refused.
     virtual void setProgressHandler(std::function<bool()> handler) { (void)handler; }
+    // The driver's own connection behind any wrapper of this layer (the test
+    // seam for faults wraps every connection), for a driver's native calls.
+    virtual Connection& driverConnection() { return *this; }
 };
 
 class Driver {

@@ -734,13 +734,13 @@ struct Registrar {
 }  // namespace
 
 sqlite3* nativeHandle(db::Connection& connection) {
-    auto* c = dynamic_cast<SqliteConnection*>(&connection);
+    auto* c = dynamic_cast<SqliteConnection*>(&connection.driverConnection());
     if (!c) throw Error("A conexão não é do banco de dados embutido.");
     return c->handle();
 }
 
 TranslationStats translationStats(db::Connection& connection) {
-    auto* c = dynamic_cast<SqliteConnection*>(&connection);
+    auto* c = dynamic_cast<SqliteConnection*>(&connection.driverConnection());
     if (!c) throw Error("A conexão não é do banco de dados embutido.");
     return c->translationStats();
 }
