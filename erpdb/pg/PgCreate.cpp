@@ -9,6 +9,7 @@
 
 #include "db/Driver.h"
 #include "db/Error.h"
+#include "db/Faults.h"
 #include "db/odbc/ConnectionString.h"
 #include "db/odbc/OdbcDriver.h"
 #include "erpdb/pg/PgScripts.h"
@@ -304,8 +305,11 @@ GeneratorCounts createOnServer(const ServerLogin& login, const CreateOptions& op
     std::unique_ptr<db::Connection> from, pg;
     try {
         from = db::createDriver("SQLITE")->connect({{"SERVER NAME", path}, {"USER NAME", "ERPDB"}});
-        pg = db::odbc::makeDriver(std::make_shared<db::odbc::PassThroughDialect>())
-                 ->connect({{"SERVER NAME", login.server}, {"USER NAME", login.user}, {"PASSWORD", login.password}});
+        // A driver of its own (the statements are already PostgreSQL's), and
+        // like every connection of the layer it passes the seam for faults.
+        pg = db::faults::wrap(
+            db::odbc::makeDriver(std::make_shared<db::odbc::PassThroughDialect>())
+                ->connect({{"SERVER NAME", login.server}, {"USER NAME", login.user}, {"PASSWORD", login.password}}));
     } catch (const db::Error& e) {
         throw std::runtime_error(e.what());
     }

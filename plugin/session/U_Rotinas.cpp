@@ -28,6 +28,33 @@ std::string BuscaNomeEmpresa(double codigo) {
     return nome;
 }
 
+std::unique_ptr<QImage> LeLogotipo(const std::uint8_t* data, std::size_t size) {
+    // Some screens store the bitmap behind a header: count 1, type 256 and
+    // the size of the rest. Skip it only when all three agree.
+    if (size >= 8) {
+        auto u16 = [&](std::size_t at) { return static_cast<unsigned>(data[at] | data[at + 1] << 8); };
+        const std::uint32_t rest = static_cast<std::uint32_t>(data[4]) | static_cast<std::uint32_t>(data[5]) << 8 |
+                                   static_cast<std::uint32_t>(data[6]) << 16 |
+                                   static_cast<std::uint32_t>(data[7]) << 24;
+        if (u16(0) == 1 && u16(2) == 256 && rest == size - 8) {
+            data += 8;
+            size -= 8;
+        }
+    }
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
+    // The logo is printed 43 x 15 mm: a bitmap that claims more than
+    // 16 MB of pixels is refused before anything is allocated for it.
+    const QByteArray bytesView = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    QBuffer buffer;
+    buffer.setData(bytesView);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "BMP");
+    reader.setAllocationLimit(16);
+    auto image = std::make_unique<QImage>(reader.read());
+    if (image->isNull()) return nullptr;
+    return image;
+}
+
 std::unique_ptr<QImage> BuscaLogotipoEmpresa() {
     try {
         db::Query q;
@@ -36,32 +63,7 @@ std::unique_ptr<QImage> BuscaLogotipoEmpresa() {
         q.open();
         if (q.isEmpty() || q.field(0).isNull()) return nullptr;
         const db::Blob& bytes = q.field(0).value().asBlob();
-        const std::uint8_t* data = bytes.data();
-        std::size_t size = bytes.size();
-        // Some screens store the bitmap behind a header: count 1, type 256 and
-        // the size of the rest. Skip it only when all three agree.
-        if (size >= 8) {
-            auto u16 = [&](std::size_t at) { return static_cast<unsigned>(data[at] | data[at + 1] << 8); };
-            const std::uint32_t rest = static_cast<std::uint32_t>(data[4]) | static_cast<std::uint32_t>(data[5]) << 8 |
-                                       static_cast<std::uint32_t>(data[6]) << 16 |
-                                       static_cast<std::uint32_t>(data[7]) << 24;
-            if (u16(0) == 1 && u16(2) == 256 && rest == size - 8) {
-                data += 8;
-                size -= 8;
-            }
-        }
-        if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
-        // The logo is printed 43 x 15 mm: a bitmap that claims more than
-        // 16 MB of pixels is refused before anything is allocated for it.
-        const QByteArray bytesView = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
-        QBuffer buffer;
-        buffer.setData(bytesView);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "BMP");
-        reader.setAllocationLimit(16);
-        auto image = std::make_unique<QImage>(reader.read());
-        if (image->isNull()) return nullptr;
-        return image;
+        return LeLogotipo(bytes.data(), bytes.size());
     } catch (...) {
         return nullptr;
     }

@@ -31,6 +31,8 @@ std::string BuscaNomeEmpresa(double codigo);
 // an 8-byte header), or null when there is none, it cannot be read, or it
 // claims more than 16 MB of pixels (the report then prints without it).
 std::unique_ptr<QImage> BuscaLogotipoEmpresa();
+// The logo of those bytes by the same rules; null when it cannot be read.
+std::unique_ptr<QImage> LeLogotipo(const std::uint8_t* data, std::size_t size);
 
 // The value of `campo` in the first row of `tabela` whose `campoChave` equals
 // `chave` (bound as text) and, when `condicao` is not empty, that satisfies

@@ -25,6 +25,7 @@
 #include "PgServer.h"
 #include "db/Driver.h"
 #include "db/Error.h"
+#include "db/Faults.h"
 #include "db/odbc/OdbcDriver.h"
 #include "db/sqlite/SqliteDriver.h"
 #include "erpdb/Create.h"
@@ -784,6 +785,49 @@ $$)SQL");
     EXPECT_TRUE(rows(*pg, figures) == before);
     EXPECT_EQ(outcome(*pg, "SELECT count(*) FROM talmo_fin.v_titulo_receber_geral WHERE tipo = 'P'"),
               std::to_string(kTitles));
+}
+
+// The layer's seam for faults stops a create at its first statement, at one
+// in the middle and at its COMMIT, by a server error or a lost connection:
+// each time the database keeps the rows it had, and the message says why.
+TEST_F(PgEdition, AFaultAtAnyStepOfTheCreateLeavesTheDatabaseAsItWas) {
+    namespace faults = db::faults;
+    auto pg = server();
+    pgtest::exec(*pg, "DROP DATABASE IF EXISTS erp_falhas");
+    pgtest::exec(*pg, "CREATE DATABASE erp_falhas");
+    erpdb::pg::ServerLogin outra = login();
+    outra.server.replace(outra.server.find("Database=erp"), 12, "Database=erp_falhas");
+    faults::set({faults::Kind::Count, 0, {}, 0});
+    withinLimit(kLimit, [&] { erpdb::pg::createOnServer(outra, options(20)); });
+    const long long statements = faults::statements();
+    faults::clear();
+    ASSERT_GT(statements, 10);
+
+    auto params = pgtest::connectParams();
+    params["SERVER NAME"] = outra.server;
+    auto other = db::odbc::makeDriver(std::make_shared<db::odbc::PassThroughDialect>())->connect(params);
+    const std::string figures = "SELECT count(*) || ' ' || sum(valor) FROM talmo_fin.titulo_receber";
+    const std::string before = outcome(*other, figures);
+    ASSERT_EQ(before.rfind("'20 ", 0), 0u) << before;
+    for (const faults::Kind kind : {faults::Kind::StatementFails, faults::Kind::ConnectionDrops}) {
+        for (const long long n : {1LL, statements / 2, statements}) {
+            SCOPED_TRACE("statement " + std::to_string(n) + " of " + std::to_string(statements));
+            faults::set({kind, n, {}, 0});
+            std::string message;
+            try {
+                withinLimit(kLimit, [&] { erpdb::pg::createOnServer(outra, options(30)); });
+            } catch (const std::runtime_error& e) {
+                message = e.what();
+            }
+            EXPECT_TRUE(faults::fired());
+            faults::clear();
+            EXPECT_NE(message.find(kind == faults::Kind::StatementFails ? "ORA-01652" : "ORA-03113"), std::string::npos)
+                << message;
+            EXPECT_EQ(outcome(*other, figures), before);
+        }
+    }
+    other.reset();
+    pgtest::exec(*pg, "DROP DATABASE erp_falhas WITH (FORCE)");
 }
 
 struct ToolRun {

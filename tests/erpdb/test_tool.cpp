@@ -130,6 +130,33 @@ TEST_F(ToolTest, RefusalsAndTheirStatus) {
     EXPECT_FALSE(fs::exists(dir_ / "no"));
 }
 
+// A disk that fills up while the database is written (a file-size limit
+// stands in for it, at several points of the run): erpdb ends with a message
+// naming the database, and no file is left, under the name asked for or
+// under a scratch name.
+TEST_F(ToolTest, AFullDiskAtAnyPointLeavesNoFiles) {
+    const fs::path folder = dir_ / "cheio";
+    const std::string bin = std::string(std::getenv("ERP_BIN_DIR")) + "/erpdb";
+    const fs::path errFile = dir_ / "cheio.txt";
+    for (const int blocks : {1, 64, 1024, 8192}) {  // of 512 bytes
+        SCOPED_TRACE(std::to_string(blocks) + " blocks");
+        fs::create_directories(folder);
+        const std::string cmd = "ulimit -f " + std::to_string(blocks) + "; exec '" + bin + "' create '" +
+                                (folder / "x.db").string() + "' --titles 20000 --seed 3 --date 15/06/2026 2>'" +
+                                errFile.string() + "'";
+        const int st = std::system(cmd.c_str());
+        std::ifstream in(errFile);
+        std::stringstream err;
+        err << in.rdbuf();
+        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 1) << err.str();
+        EXPECT_NE(err.str().find((folder / "x.db").string() + ": "), std::string::npos) << err.str();
+        std::string left;
+        for (const auto& e : fs::directory_iterator(folder)) left += e.path().filename().string() + " ";
+        EXPECT_EQ(left, "");
+        fs::remove_all(folder);
+    }
+}
+
 TEST(Create, AFailureLeavesNothingBehind) {
     const fs::path dir = fs::temp_directory_path() / ("erpdb-fail-" + std::to_string(getpid()));
     fs::create_directories(dir);

@@ -67,6 +67,7 @@ public:
         env.insert("ERPDB_CLOCK_OFFSET",
                    QString::number(std::llround((meioDia - db::DateTime::now().days()) * 86400.0)));
         env.remove("QT_QPA_PLATFORM");  // the program chooses its platform itself
+        if (!falha.empty()) env.insert("ERP_DB_FAULT", QString::fromStdString(falha));
         p->setProcessEnvironment(env);
         args.prepend(QString::fromStdString(erp.path()));
         args.prepend(QStringLiteral("--database"));
@@ -107,6 +108,7 @@ public:
 
     std::string configuracao;
     fs::path saida;
+    std::string falha;  // the data-access layer's fault plan for the program
 };
 
 // ------------------------------------------------------------------ options --
@@ -457,6 +459,51 @@ TEST_F(ErpReport, AReadOnlyFolderFailsClearlyAndTheOldFileSurvives) {
     EXPECT_TRUE(contem(e.erro, "Sem permissão para gravar na pasta " + saida.string())) << e.erro;
     EXPECT_EQ(judges::bytes(emSaida("vencidos.xlsx")), antigo);
     EXPECT_EQ(judges::entries(QString::fromStdString(saida.string())), QStringList{"vencidos.xlsx"});
+}
+
+// Every statement of a run fails in turn, through the data-access layer's
+// fault seam (ERP_DB_FAULT): a server error, then a fetch that loses the
+// connection after its first row. Each such run ends with status 1 and the
+// server's message, and the three targets keep their bytes, with nothing
+// left beside them. A run the fault did not stop (the logo's lookup, which a
+// report does without; a fetch plan on a statement of one row) writes what a
+// clean run writes.
+TEST_F(ErpReport, EveryStatementOfARunFailsInTurnAndEveryTargetIsUntouched) {
+    const std::string antigo = "o relatório do mês passado";
+    const char* nomes[] = {"r.csv", "r.pdf", "r.xlsx"};
+    const QStringList opcoes{"--pdf",   emSaida("r.pdf"), "--xlsx",  emSaida("r.xlsx"),
+                             "--csv",   emSaida("r.csv"), "--summary", "--aging"};
+    auto poeAntigos = [&] {
+        for (const char* n : nomes) judges::writeBytes(emSaida(n), antigo);
+    };
+    const fs::path contagem = saida.parent_path() / "instrucoes.txt";
+    falha = "count:" + contagem.string();
+    poeAntigos();
+    const Execucao limpa = relatorio(opcoes);
+    ASSERT_EQ(limpa.status, 0) << limpa.erro;
+    const std::string csv = judges::bytes(emSaida("r.csv"));
+    const long long instrucoes = std::stoll(judges::bytes(QString::fromStdString(contagem.string())));
+    ASSERT_GT(instrucoes, 5);
+
+    for (const std::string tipo : {"error", "fetch:1"}) {
+        int falharam = 0;
+        for (long long n = 1; n <= instrucoes; ++n) {
+            SCOPED_TRACE(std::to_string(n) + ":" + tipo + " of " + std::to_string(instrucoes));
+            poeAntigos();
+            falha = std::to_string(n) + ":" + tipo;
+            const Execucao e = relatorio(opcoes);
+            EXPECT_EQ(judges::entries(QString::fromStdString(saida.string())), QStringList({"r.csv", "r.pdf", "r.xlsx"}));
+            if (e.status == 0) {
+                EXPECT_EQ(judges::bytes(emSaida("r.csv")), csv) << "a fault that went unreported changed the rows";
+                continue;
+            }
+            ++falharam;
+            EXPECT_EQ(e.status, 1) << e.erro;
+            EXPECT_TRUE(contem(e.erro, tipo == "error" ? "ORA-01652" : "ORA-03113")) << e.erro;
+            for (const char* nome : nomes) EXPECT_EQ(judges::bytes(emSaida(nome)), antigo) << nome;
+        }
+        EXPECT_GT(falharam, tipo == "error" ? instrucoes / 2 : 1) << tipo;
+    }
 }
 
 // erp-report on a terminal of its own (a pseudo-terminal), as a person runs

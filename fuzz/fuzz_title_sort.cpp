@@ -1,0 +1,51 @@
+// The lookup dialog's title sort rewrites the caller's statement: on any
+// text and column name it returns. On a statement the tokenizer reads whole
+// (no unterminated quote or comment), the ordering it appends is code, not
+// swallowed by a comment or a literal: the result ends in ORDER BY the
+// column, a second click turns it descending and a third ascending again.
+// Input: the column name, a line break, then the statement.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/SqlLexer.h"
+#include "plugin/lookup/PesquisaSQL.h"
+
+namespace {
+using db::sql::TokenKind;
+
+// The direction the text ends ordered by `campo` in, or "" when it does not.
+std::string direction(const std::string& text, const std::string& campo) {
+    std::vector<db::sql::Token> code;
+    for (const auto& t : db::sql::tokenize(text)) {
+        if (t.is(TokenKind::Error)) __builtin_trap();  // a whole text came out broken
+        if (!t.isTrivia()) code.push_back(t);
+    }
+    const std::size_t n = code.size();
+    if (n < 4 || !code[n - 4].isKeyword("ORDER") || !code[n - 3].isKeyword("BY") ||
+        !code[n - 2].is(TokenKind::QuotedIdent) || code[n - 2].value() != campo)
+        return "";
+    return db::sql::upperAscii(code[n - 1].text);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const auto nl = input.find('\n');
+    if (nl == std::string::npos) return 0;
+    const std::string campo = input.substr(0, nl), texto = input.substr(nl + 1) + "\r\n";
+    const std::string once = talmo::OrdemAlternada(texto, campo);
+    for (const auto& t : db::sql::tokenize(texto))
+        if (t.is(TokenKind::Error)) return 0;
+    // The quoted name the dialog writes is the one compared.
+    const std::string quoted = talmo::IdentificadorCampo(campo);
+    const std::string name = db::sql::tokenize(quoted).front().value();
+    const std::string first = direction(once, name);
+    if (first.empty()) return 0;  // the statement was ordered by exactly it: the ordering went
+    if (first != "ASC") __builtin_trap();
+    const std::string twice = talmo::OrdemAlternada(once + "\r\n", campo);
+    if (direction(twice, name) != "DESC") __builtin_trap();
+    const std::string thrice = talmo::OrdemAlternada(twice + "\r\n", campo);
+    if (direction(thrice, name) != "ASC") __builtin_trap();
+    return 0;
+}
