@@ -428,6 +428,14 @@ DateEdit::DateEdit(QWidget* parent, const std::string& name) : Widget(parent, na
     // Digits only, blanks shown as spaces; the separators are part of the mask.
     setInputMask(QStringLiteral("99/99/9999;_"));
     QObject::connect(this, &QLineEdit::textChanged, this, [this] {
+        // The mask takes a pasted NUL for a blank yet keeps it in the text:
+        // the field holds digits and its separators only.
+        QString t = text();
+        if (t.contains(QChar(0))) {
+            t.remove(QChar(0));
+            setText(t);
+            return;
+        }
         application().dispatch([&] {
             if (onChange) onChange(this);
         });

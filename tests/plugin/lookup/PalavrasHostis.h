@@ -1,6 +1,7 @@
 #pragma once
 // Words a user (or a pasted text) could bring into a lookup search: quotes,
-// comment and clause markers, parameters, wildcards, control characters.
+// comment and clause markers, parameters, wildcards, control characters,
+// numbers past 64 bits, bytes that are not UTF-8, HTML, a megabyte.
 // Whatever they hold, a search must take them as one literal (or one bound
 // value) and the statement around them must stay what it was. Shared by the
 // SQL-text tests and by every dialog's search.
@@ -35,6 +36,10 @@ inline const std::vector<std::string>& palavrasHostis() {
         "q'[x]' || chr(39)",
         "ÁÉÍÓÚ ção",
         "   ",
+        "99999999999999999999999",
+        "\xff\xfe\xc3(",
+        "<b>negrito</b><img src=x onerror=alert(1)>",
+        std::string(1 << 20, 'A'),
     };
     return palavras;
 }
