@@ -1,6 +1,7 @@
 // erp-report's --filters file must be read or refused cleanly on any bytes:
-// a refusal is a UsageError naming the option, nothing else escapes, and the
-// command line still wins over whatever the file says.
+// a refusal is a UsageError naming the option, short and free of control
+// characters whatever the file holds (it goes to a terminal); nothing else
+// escapes, and the command line still wins over whatever the file says.
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (o.database != "erp.db" || o.pdf != "saida.pdf" || o.from != std::optional<std::string>("01/02/2026"))
             __builtin_trap();
     } catch (const host::UsageError& e) {
-        if (std::string(e.what()).empty()) __builtin_trap();
+        const std::string m = e.what();
+        if (m.empty() || m.size() > 1000) __builtin_trap();
+        for (const char c : m)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
     }
     return 0;
 }

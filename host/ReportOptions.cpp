@@ -31,6 +31,37 @@ constexpr Option kOptions[] = {
     {"aging", false},     {"aging-limits", true},  {"help", false},
 };
 
+// A value as a message quotes it: between quotes, at most 60 characters,
+// with control characters (C1 included) and bytes that are not UTF-8
+// written as \xNN, so that what someone passed can neither flood the
+// terminal nor drive it.
+std::string shown(std::string_view v) {
+    std::string out = "\"";
+    std::size_t i = 0;
+    for (int chars = 0; i < v.size(); ++chars) {
+        if (chars == 60) {
+            out += "…";
+            break;
+        }
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(v[k]); };
+        const unsigned char c = byte(i);
+        const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= v.size() && c >= 0x20 && c != 0x7F && !(c == 0xC2 && byte(i + 1) < 0xA0);
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (byte(i + k) & 0xC0) == 0x80;
+        if (ok) {
+            out.append(v.substr(i, len));
+            i += len;
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+        }
+    }
+    return out + "\"";
+}
+
 std::string withoutDashes(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
     return s;
@@ -56,7 +87,7 @@ Raw readCommandLine(const std::vector<std::string>& args) {
     Raw raw;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.rfind("--", 0) != 0 || a.size() == 2) throw UsageError("argumento inesperado: " + a);
+        if (a.rfind("--", 0) != 0 || a.size() == 2) throw UsageError("argumento inesperado: " + shown(a));
         std::string name = a.substr(2), value;
         const auto eq = name.find('=');
         const bool inlineValue = eq != std::string::npos;
@@ -65,7 +96,7 @@ Raw readCommandLine(const std::vector<std::string>& args) {
             name.resize(eq);
         }
         const Option* option = findOption(name);
-        if (!option) throw UsageError("opção desconhecida: --" + name);
+        if (!option) throw UsageError("opção desconhecida: " + shown("--" + name));
         if (!option->takesValue) {
             if (inlineValue) throw UsageError("--" + name + " não leva valor");
             raw[name] = "1";
@@ -96,7 +127,7 @@ void mergeFilters(Raw& raw, const std::string& path) {
         const std::string member = it.key().toStdString();
         const Option* option = findMember(member);
         if (!option || std::string(option->name) == "filters" || std::string(option->name) == "help")
-            throw UsageError("--filters: membro desconhecido \"" + member + "\"");
+            throw UsageError("--filters: membro desconhecido " + shown(member));
         if (raw.count(option->name)) continue;  // the command line wins
         const QJsonValue v = it.value();
         std::string text;
@@ -129,13 +160,13 @@ void mergeFilters(Raw& raw, const std::string& path) {
 
 std::string dateOf(const std::string& name, const std::string& v) {
     static const std::regex kDate(R"(\d\d/\d\d/\d\d\d\d)");
-    if (!std::regex_match(v, kDate)) throw UsageError("--" + name + ": data no formato DD/MM/AAAA, não \"" + v + "\"");
+    if (!std::regex_match(v, kDate)) throw UsageError("--" + name + ": data no formato DD/MM/AAAA, não " + shown(v));
     return v;
 }
 
 long long codeOf(const std::string& name, const std::string& v) {
     static const std::regex kCode(R"(\d{1,9})");
-    if (!std::regex_match(v, kCode)) throw UsageError("--" + name + ": código numérico, não \"" + v + "\"");
+    if (!std::regex_match(v, kCode)) throw UsageError("--" + name + ": código numérico, não " + shown(v));
     return std::stoll(v);
 }
 
@@ -147,7 +178,7 @@ int choiceOf(const std::string& name, const std::string& v, std::initializer_lis
         list += (i ? "|" : "") + std::string(c);
         ++i;
     }
-    throw UsageError("--" + name + ": " + list + ", não \"" + v + "\"");
+    throw UsageError("--" + name + ": " + list + ", não " + shown(v));
 }
 
 std::string originsOf(const std::string& v) {
@@ -155,7 +186,7 @@ std::string originsOf(const std::string& v) {
     for (char c : v) {
         const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (std::string("ATODFP").find(up) == std::string::npos)
-            throw UsageError("--origins: letras de A T O D F P, não \"" + v + "\"");
+            throw UsageError("--origins: letras de A T O D F P, não " + shown(v));
         letters += up;
     }
     return letters;
@@ -174,17 +205,25 @@ std::array<bool, 3> situationsOf(const std::string& v) {
     return s;
 }
 
-// "15,30,60": ascending positive whole numbers of days, at most eight.
+// "15,30,60": ascending positive whole numbers of days, at most eight. Read
+// by hand: a pattern with a repeated group recurses once per item in the
+// standard library's matcher, and a long enough value overflowed the stack.
 std::vector<int> agingLimitsOf(const std::string& v) {
-    static const std::regex kList(R"(\d{1,5}(,\d{1,5})*)");
     const std::string erro = "--aging-limits: até " + std::to_string(talmo::kMaximoLimitesFaixas) +
-                             " números inteiros positivos em ordem crescente (15,30,60), não \"" + v + "\"";
-    if (!std::regex_match(v, kList)) throw UsageError(erro);
+                             " números inteiros positivos em ordem crescente (15,30,60), não " + shown(v);
     std::vector<int> limits;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = v.find(',', start);
-        limits.push_back(std::stoi(v.substr(start, comma - start)));
-        if (comma == std::string::npos) break;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = std::min(v.find(',', start), v.size());
+        const std::size_t digits = comma - start;
+        if (digits < 1 || digits > 5 || limits.size() >= talmo::kMaximoLimitesFaixas) throw UsageError(erro);
+        int n = 0;
+        for (std::size_t k = start; k < comma; ++k) {
+            if (v[k] < '0' || v[k] > '9') throw UsageError(erro);
+            n = n * 10 + (v[k] - '0');
+        }
+        limits.push_back(n);
+        if (comma == v.size()) break;
         start = comma + 1;
     }
     try {

@@ -213,7 +213,7 @@ TEST_F(ErpReport, ExitStatusesAndNothingWrittenUnlessTheRunSucceeds) {
         {"no rows", {"--from", "01/01/2026", "--to", "30/06/2026", "--base", "15/06/2026", "--species", "2"}, 3,
          "ATENÇÃO: Não há dados a serem impressos."},
         {"bad date form", {"--from", "2026-01-01", "--to", "30/06/2026", "--base", "15/06/2026"}, 2, "uso: erp-report"},
-        {"unknown option", {"--from", "01/01/2026", "--colour", "red"}, 2, "opção desconhecida: --colour"},
+        {"unknown option", {"--from", "01/01/2026", "--colour", "red"}, 2, "opção desconhecida: \"--colour\""},
         {"bad choice", {"--period", "monthly"}, 2, "--period: emission|settlement"},
         {"bad situation", {"--situations", "open,late"}, 2, "--situations"},
         {"bad origin letter", {"--origins", "AX"}, 2, "--origins"},
@@ -504,6 +504,89 @@ TEST_F(ErpReport, EveryStatementOfARunFailsInTurnAndEveryTargetIsUntouched) {
         }
         EXPECT_GT(falharam, tipo == "error" ? instrucoes / 2 : 1) << tipo;
     }
+}
+
+// Hostile values for every option, given as raw bytes (a shell passes bytes
+// that are not UTF-8 as they are): each run is refused in words or takes the
+// value as data; none crashes, none reaches the server as a statement gone
+// wrong, none changes a row, and a refused run writes nothing.
+TEST_F(ErpReport, HostileOptionValuesAreRefusedOrTakenAsData) {
+    auto titulos = [] {
+        db::Query q;
+        q.setSqlText("SELECT COUNT(*) || '/' || SUM(VALOR) FROM TALMO_FIN.TITULO_RECEBER");
+        q.open();
+        return q.field(0).asString();
+    };
+    const std::string antes = titulos();
+    // Linux takes at most 128 KiB in one argument: the megabyte comes in a filters file.
+    const std::string longo(100000, '1');
+    const std::vector<std::string> hostis = {
+        "1'; DELETE FROM TALMO_FIN.TITULO_RECEBER; --", "1 -- resto", "1 /* resto", "1;2", "99999999999999999999",
+        "-99999999999999999999", "1\r\n2", "\xff\xfe\xc3", "<b>1</b><img src=x>", "\x1b]0;x\x07\xc2\x9b", longo};
+    const std::vector<std::string> datas = {"01/01/2026'; --", "01/01/2026\r\n", "\xff/01/2026",
+                                            "<b>01/01/2026</b>", "99999999999999999999/01/2026", longo};
+    std::vector<std::vector<std::string>> chamadas;
+    for (const char* o : {"--from", "--to", "--base"})
+        for (const std::string& v : datas) chamadas.push_back({o, v});
+    for (const char* o : {"--company", "--local-company", "--group", "--account", "--customer", "--species",
+                          "--bordero", "--origins", "--situations", "--period", "--break", "--language",
+                          "--aging-limits"})
+        for (const std::string& v : hostis) chamadas.push_back({o, v});
+    // A list long enough to overflow a recursive pattern matcher.
+    std::string lista = "1";
+    while (lista.size() < 60000) lista += ",1";
+    chamadas.push_back({"--aging", "--aging-limits", lista});
+    // Files the options name: a folder, a missing one, hostile JSON.
+    const std::string json = (saida.parent_path() / "hostil.json").string();
+    judges::writeBytes(QString::fromStdString(json), "{\"customer\": \"1'; DELETE FROM TALMO_FIN.CLIENTE; --\", "
+                                                     "\"from\": \"\\u0000\", \"x\": \"<script>\"}");
+    chamadas.push_back({"--filters", json});
+    const std::string grande = (saida.parent_path() / "grande.json").string();
+    judges::writeBytes(QString::fromStdString(grande), "{\"customer\": \"" + std::string(1 << 20, '9') + "\"}");
+    chamadas.push_back({"--filters", grande});
+    chamadas.push_back({"--filters", saida.string()});
+    chamadas.push_back({"--csv", (saida / "r.csv").string(), "--csv-columns", json});
+    chamadas.push_back({"--xlsx", saida.string()});
+    chamadas.push_back({"--xlsx", (saida / "falta" / "r.xlsx").string()});
+
+    auto aspas = [](const std::string& a) {
+        std::string q = "'";
+        for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const fs::path erro = saida.parent_path() / "stderr.txt";
+    const double meioDia = dia(15, 6).days() + 0.5;
+    const std::string ambiente =
+        "TALMO_CONFIG=" + aspas(configuracao) + " ERPDB_CLOCK_OFFSET=" +
+        std::to_string(std::llround((meioDia - db::DateTime::now().days()) * 86400.0)) + " QT_QPA_PLATFORM=offscreen ";
+    int recusadas = 0;
+    for (const auto& chamada : chamadas) {
+        std::vector<std::string> args = {"--database", erp.path(), "--from", "01/01/2026", "--to", "30/06/2026",
+                                         "--base", "15/06/2026", "--pdf", (saida / "r.pdf").string()};
+        args.insert(args.end(), chamada.begin(), chamada.end());
+        std::string cmd = ambiente + aspas(binDir() + "/erp-report");
+        for (const std::string& a : args) cmd += " " + aspas(a);
+        cmd += " >/dev/null 2>" + aspas(erro.string());
+        SCOPED_TRACE(chamada[0] + " [" + chamada[1].substr(0, 40) + "]");
+        const int st = std::system(cmd.c_str());
+        const int status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        const std::string mensagem = judges::bytes(QString::fromStdString(erro.string()));
+        EXPECT_TRUE(status == 0 || status == 1 || status == 2 || status == 3) << status << ": " << mensagem;
+        EXPECT_EQ(mensagem.find("ORA-"), std::string::npos) << mensagem;
+        // What reaches the terminal is short and cannot drive it.
+        EXPECT_LT(mensagem.size(), 2000u);
+        EXPECT_EQ(mensagem.find_first_of("\r\x1b\x07"), std::string::npos) << mensagem;
+        if (status != 0) {
+            ++recusadas;
+            EXPECT_FALSE(mensagem.empty());
+            EXPECT_FALSE(fs::exists(saida / "r.pdf")) << "a refused run wrote its report";
+        }
+        std::error_code ec;
+        fs::remove(saida / "r.pdf", ec);
+        fs::remove(saida / "r.csv", ec);
+    }
+    EXPECT_GT(recusadas, static_cast<int>(chamadas.size()) / 2);
+    EXPECT_EQ(titulos(), antes);
 }
 
 // erp-report on a terminal of its own (a pseudo-terminal), as a person runs
