@@ -51,11 +51,16 @@ ConfiguracaoConexao lerConfiguracao() {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        std::string* setting = name == "SERVER NAME"     ? &c.serverName
+                               : name == "USER NAME"     ? &c.userName
+                               : name == "PASSWORD"      ? &c.password
+                               : name == "ROLE PASSWORD" ? &c.rolePassword
+                                                         : nullptr;
+        // Other lines are not read, whatever they hold; the message names only
+        // a setting the library knows, never text of the file.
+        if (!setting) continue;
         if (quebraLinha(value)) throw valorComQuebra(name, path);
-        if (name == "SERVER NAME") c.serverName = value;
-        else if (name == "USER NAME") c.userName = value;
-        else if (name == "PASSWORD") c.password = value;
-        else if (name == "ROLE PASSWORD") c.rolePassword = value;
+        *setting = value;
     }
     return c;
 }

@@ -90,6 +90,10 @@ TEST(Configuracao, ValueWithALineBreakIsRefused) {
     // Windows line ends are fine.
     write(path, "SERVER NAME=/dados/erp.db\r\nPASSWORD=segredo4\r\n");
     EXPECT_EQ(talmo::lerConfiguracao().password, "segredo4");
+    // A line that is no setting is not read, whatever it holds: a NUL in its
+    // name once cut the message short before the file's name (a fuzz finding).
+    write(path, std::string("RO\0\0PASSUORD=\0nulo\nPASSWORD=segredo5\n", 37));
+    EXPECT_EQ(talmo::lerConfiguracao().password, "segredo5");
     ::unsetenv("TALMO_CONFIG");
 }
 
