@@ -234,8 +234,14 @@ std::vector<int> agingLimitsOf(const std::string& v) {
     return limits;
 }
 
+// The output's full path, to tell two outputs on one file apart. A path the
+// system cannot even look at (a name too long, say) is refused here, in words.
 std::string absolute(const std::string& p) {
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(p)).string();
+    std::error_code ec;
+    std::filesystem::path a = std::filesystem::absolute(p, ec);
+    if (!ec) a = std::filesystem::weakly_canonical(a, ec);
+    if (ec) throw UsageError("caminho de saída inválido: " + shown(p));
+    return a.string();
 }
 
 }  // namespace
@@ -330,7 +336,7 @@ ReportOptions parseReportOptions(const std::vector<std::string>& args) {
         if (!p->empty()) {
             const std::string a = absolute(*p);
             if (std::find(outputs.begin(), outputs.end(), a) != outputs.end())
-                throw UsageError("duas saídas no mesmo arquivo: " + *p);
+                throw UsageError("duas saídas no mesmo arquivo: " + shown(*p));
             outputs.push_back(a);
         }
     return o;

@@ -546,6 +546,7 @@ TEST_F(ErpReport, HostileOptionValuesAreRefusedOrTakenAsData) {
     chamadas.push_back({"--filters", grande});
     chamadas.push_back({"--filters", saida.string()});
     chamadas.push_back({"--csv", (saida / "r.csv").string(), "--csv-columns", json});
+    chamadas.push_back({"--csv", (saida / (std::string(5000, 'x') + ".csv")).string()});
     chamadas.push_back({"--xlsx", saida.string()});
     chamadas.push_back({"--xlsx", (saida / "falta" / "r.xlsx").string()});
 
@@ -573,6 +574,7 @@ TEST_F(ErpReport, HostileOptionValuesAreRefusedOrTakenAsData) {
         const std::string mensagem = judges::bytes(QString::fromStdString(erro.string()));
         EXPECT_TRUE(status == 0 || status == 1 || status == 2 || status == 3) << status << ": " << mensagem;
         EXPECT_EQ(mensagem.find("ORA-"), std::string::npos) << mensagem;
+        EXPECT_EQ(mensagem.find("filesystem error"), std::string::npos) << mensagem;
         // What reaches the terminal is short and cannot drive it.
         EXPECT_LT(mensagem.size(), 2000u);
         EXPECT_EQ(mensagem.find_first_of("\r\x1b\x07"), std::string::npos) << mensagem;
