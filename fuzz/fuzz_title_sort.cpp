@@ -2,7 +2,8 @@
 // text and column name it returns. On a statement the tokenizer reads whole
 // (no unterminated quote or comment), the ordering it appends is code, not
 // swallowed by a comment or a literal: the result ends in ORDER BY the
-// column, a second click turns it descending and a third ascending again.
+// column (ascending, or descending when the statement already ended
+// ascending by it), and each further click turns the direction round.
 // Input: the column name, a line break, then the statement.
 #include <cstdint>
 #include <string>
@@ -42,10 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = db::sql::tokenize(quoted).front().value();
     const std::string first = direction(once, name);
     if (first.empty()) return 0;  // the statement was ordered by exactly it: the ordering went
-    if (first != "ASC") __builtin_trap();
+    if (first != "ASC" && first != "DESC") __builtin_trap();
+    const std::string other = first == "ASC" ? "DESC" : "ASC";
     const std::string twice = talmo::OrdemAlternada(once + "\r\n", campo);
-    if (direction(twice, name) != "DESC") __builtin_trap();
+    if (direction(twice, name) != other) __builtin_trap();
     const std::string thrice = talmo::OrdemAlternada(twice + "\r\n", campo);
-    if (direction(thrice, name) != "ASC") __builtin_trap();
+    if (direction(thrice, name) != first) __builtin_trap();
     return 0;
 }
