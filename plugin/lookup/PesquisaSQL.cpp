@@ -303,8 +303,10 @@ std::string OrdemAlternada(std::string_view texto, std::string_view campo) {
         if (resto.starts_with(' ')) resto.remove_prefix(1);
         ordemAtual = std::string(resto);
     }
-    const bool crescente =
-        std::string_view(texto).find(" order by " + quoted + " ASC /* ORDER ASC */") != std::string_view::npos;
+    // Ascending by it is what the statement's own ordering says: the same
+    // words in a comment or a literal elsewhere (a fuzz finding) would keep
+    // every click descending.
+    const bool crescente = ordemAtual.starts_with(quoted + " ASC /* ORDER ASC */");
     if (ordemAtual != quoted)
         novo += " order by " + quoted + (crescente ? " DESC /* ORDER DESC */" : " ASC /* ORDER ASC */");
     return novo;

@@ -281,6 +281,11 @@ TEST(OrdemAlternada, SplitsAtWhereAndOrderByAndTogglesTheDirection) {
          "select * from T -- todos\r\n order by \"N\"" + desc},
         {"a block comment needs no break", "select * from T /* todos */\r\n", "N",
          "select * from T /* todos */ order by \"N\"" + asc},
+        // The dialog's own ordering words in a comment or a literal are no ordering.
+        {"the marker in a comment", "select * from T -- order by \"N\"" + asc + "\r\n", "N",
+         "select * from T -- order by \"N\"" + asc + "\r\n order by \"N\"" + asc},
+        {"the marker in a literal", "select * from T where A = ' order by \"N\"" + asc + "'\r\n", "N",
+         "select * from T where A = ' order by \"N\"" + asc + "' order by \"N\"" + asc},
     };
     for (const Caso& c : casos) EXPECT_EQ(OrdemAlternada(c.texto, c.campo), c.esperado) << c.nome;
 }
