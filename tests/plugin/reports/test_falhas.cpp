@@ -162,7 +162,8 @@ protected:
             EXPECT_EQ(depois.linhas, limpo.linhas);
             EXPECT_EQ(depois.saida, limpo.saida);
         }
-        EXPECT_GT(falharam, disparadas / 2) << "most statements of a run matter";
+        EXPECT_GT(falharam, 0);
+        EXPECT_LE(disparadas - falharam, 3) << "only the logo lookups (listing, summary, aging) may fail unnoticed";
     }
 
     static constexpr const char* kAnterior = "%PDF-1.4 o relatório de ontem";
