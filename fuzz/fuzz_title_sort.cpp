@@ -1,6 +1,6 @@
 // The lookup dialog's title sort rewrites the caller's statement: on any
 // text and column name it returns. On a statement the tokenizer reads whole
-// (no unterminated quote or comment), the ordering it appends is code, not
+// (no unterminated quote or comment, parentheses paired), the ordering it appends is code, not
 // swallowed by a comment or a literal: the result ends in ORDER BY the
 // column (ascending, or descending when the statement already ended
 // ascending by it), and each further click turns the direction round.
@@ -36,8 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (nl == std::string::npos) return 0;
     const std::string campo = input.substr(0, nl), texto = input.substr(nl + 1) + "\r\n";
     const std::string once = talmo::OrdemAlternada(texto, campo);
-    for (const auto& t : db::sql::tokenize(texto))
+    // The property holds for statements the tokenizer reads whole and whose
+    // parentheses pair up; anything else only has to come back.
+    int depth = 0;
+    for (const auto& t : db::sql::tokenize(texto)) {
         if (t.is(TokenKind::Error)) return 0;
+        depth += t.isOp("(") ? 1 : t.isOp(")") ? -1 : 0;
+        if (depth < 0) return 0;
+    }
+    if (depth != 0) return 0;
     // The quoted name the dialog writes is the one compared.
     const std::string quoted = talmo::IdentificadorCampo(campo);
     const std::string name = db::sql::tokenize(quoted).front().value();

@@ -244,15 +244,24 @@ std::string OrdemAlternada(std::string_view texto, std::string_view campo) {
             break;
         }
     // ORDER BY after the WHERE: an ordering inside a subquery before the
-    // main condition would otherwise cut the condition away.
-    for (i = w == std::string_view::npos ? 0 : i + 1; i < tokens.size(); ++i) {
-        if (!tokens[i].isKeyword("ORDER")) continue;
-        std::size_t j = i + 1;
-        while (j < tokens.size() && tokens[j].isTrivia()) ++j;
-        if (j < tokens.size() && tokens[j].isKeyword("BY")) {
-            o = tokens[i].offset;
-            depoisDoBy = tokens[j].offset + tokens[j].text.size();
-            break;
+    // main condition would otherwise cut the condition away. And outside
+    // parentheses: a subquery's own ordering is part of it, and cutting there
+    // left the statement without its closing parenthesis.
+    const std::size_t desde = w == std::string_view::npos ? 0 : i + 1;
+    int profundidade = 0;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].isOp("(")) {
+            ++profundidade;
+        } else if (tokens[k].isOp(")")) {
+            --profundidade;
+        } else if (k >= desde && profundidade <= 0 && tokens[k].isKeyword("ORDER")) {
+            std::size_t j = k + 1;
+            while (j < tokens.size() && tokens[j].isTrivia()) ++j;
+            if (j < tokens.size() && tokens[j].isKeyword("BY")) {
+                o = tokens[k].offset;
+                depoisDoBy = tokens[j].offset + tokens[j].text.size();
+                break;
+            }
         }
     }
     // The text less its final line break.

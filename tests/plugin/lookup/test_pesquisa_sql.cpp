@@ -281,6 +281,11 @@ TEST(OrdemAlternada, SplitsAtWhereAndOrderByAndTogglesTheDirection) {
          "select * from T -- todos\r\n order by \"N\"" + desc},
         {"a block comment needs no break", "select * from T /* todos */\r\n", "N",
          "select * from T /* todos */ order by \"N\"" + asc},
+        // A subquery's own ordering stays in it.
+        {"an ordered subquery and no condition", "select * from (select * from T order by A) X\r\n", "N",
+         "select * from (select * from T order by A) X order by \"N\"" + asc},
+        {"an ordered subquery in the condition", "select * from T where A in (select B from U order by B)\r\n", "N",
+         "select * from T where A in (select B from U order by B) order by \"N\"" + asc},
         // The dialog's own ordering words in a comment or a literal are no ordering.
         {"the marker in a comment", "select * from T -- order by \"N\"" + asc + "\r\n", "N",
          "select * from T -- order by \"N\"" + asc + "\r\n order by \"N\"" + asc},
