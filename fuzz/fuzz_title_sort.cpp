@@ -1,9 +1,10 @@
 // The lookup dialog's title sort rewrites the caller's statement: on any
 // text and column name it returns. On a statement the tokenizer reads whole
-// (no unterminated quote or comment, parentheses paired), the ordering it appends is code, not
-// swallowed by a comment or a literal: the result ends in ORDER BY the
-// column (ascending, or descending when the statement already ended
-// ascending by it), and each further click turns the direction round.
+// (no unterminated quote or comment) and whose parentheses pair up, the
+// ordering it appends is code, not swallowed by a comment or a literal: the
+// result ends in ORDER BY the column (ascending, or descending when the
+// statement already ended ascending by it), and each further click turns
+// the direction round.
 // Input: the column name, a line break, then the statement.
 #include <cstdint>
 #include <string>
