@@ -115,9 +115,10 @@ std::string ValorPalavra(std::string_view palavra, ModoPalavra modo);
 // descending when it was ascending by that column just before; a statement
 // ordered by exactly that column without a direction loses its ordering.
 // The statement is split at its first WHERE keyword and the first ORDER BY
-// after it (keywords, never letters inside a literal, a name or a comment):
-// what precedes the WHERE stays as it is, the condition is kept, the
-// previous ordering goes.
+// after it outside parentheses (keywords, never letters inside a literal, a
+// name or a comment; a subquery's own ordering stays in it): what precedes
+// the WHERE stays as it is, the condition is kept, the previous ordering
+// goes. Whether it was ascending by the column is read from that ordering.
 std::string OrdemAlternada(std::string_view texto, std::string_view campo);
 
 }  // namespace talmo
