@@ -39,11 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string once = talmo::OrdemAlternada(texto, campo);
     // The property holds for statements the tokenizer reads whole and whose
     // parentheses pair up; anything else only has to come back.
+    // A WHERE after the statement's own ORDER BY, or an empty name, is no
+    // statement either.
+    if (campo.empty()) return 0;
     int depth = 0;
+    bool ordered = false;
     for (const auto& t : db::sql::tokenize(texto)) {
         if (t.is(TokenKind::Error)) return 0;
         depth += t.isOp("(") ? 1 : t.isOp(")") ? -1 : 0;
         if (depth < 0) return 0;
+        if (depth == 0 && t.isKeyword("ORDER")) ordered = true;
+        if (depth == 0 && ordered && t.isKeyword("WHERE")) return 0;
     }
     if (depth != 0) return 0;
     // The quoted name the dialog writes is the one compared.
