@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "db/Faults.h"
 #include "plugin/lookup/C_PesquisaGlobal.h"
 #include "plugin/lookup/C_PesquisaGlobal2.h"
 #include "tests/plugin/lookup/BaseClientes.h"
@@ -283,14 +284,17 @@ TEST_F(Anteriores, FirstGenerationTitleSortToggles) {
 }
 
 TEST_F(Anteriores, FirstGenerationTitleSortTheServerRefusesPutsThePreviousStatementBack) {
-    // An inline view ordered inside (names in the session's linguistic order):
-    // the split cuts its closing parenthesis.
+    // An inline view ordered inside (names in the session's linguistic order);
+    // the server refuses the sorted statement (the layer's seam for faults).
     const std::string sql =
         "select * from (select CODIGO as \"Código\", NOME as \"Nome\" from CLIENTE where CODIGO > 8 order by NOME) V";
     std::vector<std::string> mensagens;
     abre1(sql, false, [&](TF_PesquisaGlobal& f) {
         ASSERT_EQ(codigosNaGrade(f.DBGrid1, 0), (std::vector<int>{10, 9, 12, 11}));
+        db::faults::set({db::faults::Kind::StatementFails, 1, "ORA-00907: parêntese direito não encontrado", 0});
         clicaTitulo(f.DBGrid1, 0);
+        EXPECT_TRUE(db::faults::fired());
+        db::faults::clear();
         EXPECT_EQ(f.Query.sqlText(), sql);
         EXPECT_TRUE(f.Query.active());
         EXPECT_EQ(codigosNaGrade(f.DBGrid1, 0), (std::vector<int>{10, 9, 12, 11}));
