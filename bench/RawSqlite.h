@@ -6,10 +6,12 @@
 // compare against this.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -69,7 +71,14 @@ private:
 inline sqlite3* openRaw(const std::string& path, db::sqlite::SessionState& state, const std::string& binDir) {
     sqlite3* h = nullptr;
     sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    for (const auto& s : erpdb::schemaNames()) execRaw(h, "ATTACH '" + path + "." + s + "' AS " + s);
+    // Tuned as the driver tunes its connections, so the figures compare the
+    // layers above the engine, not two configurations of it.
+    const unsigned cores = std::thread::hardware_concurrency();
+    execRaw(h, "PRAGMA threads = " + std::to_string(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u)));
+    for (const auto& s : erpdb::schemaNames()) {
+        execRaw(h, "ATTACH '" + path + "." + s + "' AS " + s);
+        execRaw(h, "PRAGMA " + s + ".cache_size = -65536; PRAGMA " + s + ".mmap_size = 2147418112");
+    }
     db::sqlite::registerOraFunctions(h, &state);
     sqlite3_enable_load_extension(h, 1);
     const std::string lib = (std::filesystem::path(binDir) / erpdb::serverLibraryName()).string();

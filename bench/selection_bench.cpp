@@ -5,10 +5,10 @@
 // indexes, its view, its package functions) or to the dialect adapter left the
 // rows as they were: run it before and after and compare the two listings.
 //
-//   selection_bench [--plan] [--cases N] [TITLES...]     default: 100000 1000000
+//   selection_bench [--plan] [--cases N | --case K] [TITLES...]   default: 100000 1000000
 //
 // --plan also prints the engine's plan of the first two cases; --cases runs
-// only the first N. Databases are
+// only the first N, --case only the K-th (from 1, for a profiler). Databases are
 // created once as /tmp/selection-bench-N.db (seed 1, around 15/06/2026) and
 // reused. Figures only; nothing here passes or fails.
 #include <algorithm>
@@ -150,10 +150,13 @@ void plano(db::Database& d, const Caso& c) {
 int main(int argc, char** argv) {
     bool comPlano = false;
     std::size_t quantos = 1000;
+    std::size_t somente = 0;
     std::vector<long long> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cases") == 0 && i + 1 < argc)
             quantos = std::stoul(argv[++i]);
+        else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc)
+            somente = std::stoul(argv[++i]);
         else if (std::strcmp(argv[i], "--plan") == 0)
             comPlano = true;
         else
@@ -175,7 +178,8 @@ int main(int argc, char** argv) {
             talmo::LimpaClausulaIn(5);
             for (const char* o : {"A", "O", "D", "F"}) talmo::InsereClausulaIn(5, db::Value(o));
             std::vector<Caso> todos = casos();
-            if (todos.size() > quantos) todos.resize(std::max<std::size_t>(quantos, 2));
+            if (somente > 0 && somente <= todos.size()) todos = {todos[somente - 1]};
+            else if (todos.size() > quantos) todos.resize(std::max<std::size_t>(quantos, 2));
             int k = 0;
             for (const Caso& c : todos) {
                 const Resultado r = seleciona(c, k++ < 2 ? 3 : 1);
@@ -184,7 +188,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
             if (comPlano)
-                for (std::size_t i = 0; i < 2; ++i) plano(database, todos[i]);
+                for (std::size_t i = 0; i < std::min<std::size_t>(2, todos.size()); ++i) plano(database, todos[i]);
         }
         database.close();
     } catch (const std::exception& e) {
