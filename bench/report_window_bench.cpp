@@ -4,12 +4,20 @@
 // to the selection statement's own time on the same data (one year, every
 // situation, every company, customer summary on).
 //
-//   report_window_bench [TITLES...]         default: 10000 100000
-//   report_window_bench --stage S --db PATH one stage in this process
-//                                           (select | aging | preview | pdf)
+//   report_window_bench [--stages S,S...] [TITLES...]   default: 10000 100000
+//   report_window_bench --stage S --db PATH             one stage in this process
+//                              (select | aging | preview | pdf | browse | pages)
 //
 // "aging" is the aging of the open titles computed over the selection's rows
 // (the selection itself not counted).
+// "browse" is the preview used as a reader uses it: the next page drawn (the
+// median of a few), the rest laid out in the background, every page drawn in
+// turn, then a jump to the last page and one back to the first, each drawn;
+// its peak memory is taken after all of that.
+// "pages" writes the previewed report to PDF twice, both after the selection:
+// through the library (layout and writing) and as a bare QPdfWriter program
+// that draws the same page content (every text, line, box and picture at its
+// place, taken from the laid-out pages beforehand and untimed).
 //
 // Each stage runs in a process of its own, so its peak memory is its own.
 // Databases are created once as /tmp/erp-window-bench-N.db and reused.
@@ -18,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +37,8 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTest>
 
 #include "BenchData.h"
@@ -39,7 +50,9 @@
 #include "plugin/reports/FaixasVencimento.h"
 #include "plugin/reports/U_RTituloReceberDataMovimentacao.h"
 #include "plugin/session/U_Rotinas.h"
+#include "plugin/framework/U_Preview.h"
 #include "report/Devices.h"
+#include "report/Paint.h"
 #include "vcl/DialogScript.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +99,50 @@ void fillPanel(talmo::TF_RTituloReceberDataMovimentacao& w) {
     w.cbxEmpresa->setKeyValue(db::Value(std::int64_t{0}));  // every company
 }
 
+// Draws one laid-out page with plain QPainter calls, as a program of its own
+// would: each text in its font and colour, each line, box and picture.
+void drawBare(QPainter& p, const report::Document& doc, const report::Page& page, int total) {
+    const double s = p.device()->logicalDpiX() / 25.4, pt = p.device()->logicalDpiX() / 72.0;
+    const report::FontTable& fonts = doc.fonts();
+    int font = -1;
+    for (const report::Item& it : page.items) {
+        const QRectF r(it.x * s, it.y * s, it.w * s, it.h * s);
+        const int align = (it.align == report::Align::Right    ? Qt::AlignRight
+                           : it.align == report::Align::Center ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft) |
+                          Qt::AlignTop | (it.wrap ? Qt::TextWordWrap : 0);
+        switch (it.kind) {
+        case report::Item::Text:
+        case report::Item::PageNumber:
+        case report::Item::PageCount:
+        case report::Item::PageNofM:
+            if (font != it.font) {
+                p.setFont(fonts.font(it.font));
+                p.setPen(QColor::fromRgba(fonts.key(it.font).color));
+                font = it.font;
+            }
+            p.drawText(r, align, it.kind == report::Item::Text
+                                     ? page.textOf(it).toString()
+                                     : report::pageText(it, page.textOf(it), page.number, total));
+            break;
+        case report::Item::Line:
+            p.setPen(QPen(Qt::black, std::max(1.0, it.weight * pt)));
+            font = -1;
+            p.drawLine(QPointF(it.x * s, it.y * s), QPointF((it.x + it.w) * s, (it.y + it.h) * s));
+            break;
+        case report::Item::Box:
+        case report::Item::Check:
+            p.setPen(QPen(Qt::black, std::max(1.0, 0.75 * pt)));
+            font = -1;
+            p.drawRect(r);
+            break;
+        case report::Item::Picture:
+            p.drawImage(r, doc.pictures()[static_cast<std::size_t>(it.picture)]);
+            break;
+        }
+    }
+}
+
 int stage(const std::string& which, const std::string& path) {
     db::Database d;
     connect(d, path);
@@ -122,7 +179,82 @@ int stage(const std::string& which, const std::string& path) {
         w->showForm();
         fillPanel(*w);
         Clock::time_point t0;
-        if (which == "preview") {
+        if (which == "browse" || which == "pages") {
+            script.onForm = [&](vcl::Form& form) {
+                auto* preview = dynamic_cast<talmo::TF_Preview*>(&form);
+                report::Viewer* v = preview ? preview->ppViewer1 : nullptr;
+                if (!v || !v->document()) return vcl::ModalResult::Cancel;
+                const double first = seconds(t0);
+                if (which == "pages") {
+                    report::Document& doc = *v->document();
+                    doc.finish();
+                    const int total = doc.pageCount();
+                    auto t = Clock::now();
+                    report::writePdf(*v->report(), path + ".pdf");
+                    const double ours = seconds(t);
+                    fs::remove(path + ".pdf");
+                    double bare = 0;
+                    {
+                        QPdfWriter writer(QString::fromStdString(path + ".bare.pdf"));
+                        const report::Page& one = doc.page(1);
+                        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(one.width, one.height), QPageSize::Millimeter),
+                                                         QPageLayout::Portrait, QMarginsF()));
+                        t = Clock::now();
+                        QPainter p(&writer);
+                        bare += seconds(t);
+                        for (int n = 1; n <= total; ++n) {
+                            const report::Page& page = doc.page(n);  // taken from the store, untimed
+                            t = Clock::now();
+                            if (n > 1) writer.newPage();
+                            drawBare(p, doc, page, total);
+                            bare += seconds(t);
+                        }
+                        t = Clock::now();
+                        p.end();
+                        bare += seconds(t);
+                    }
+                    fs::remove(path + ".bare.pdf");
+                    secs = ours;
+                    char buf[160];
+                    std::snprintf(buf, sizeof buf, "bare %.3f s, x bare %.2f, %d pages, %.0f pages/s", bare,
+                                  bare > 0 ? ours / bare : 0.0, total, total / ours);
+                    extra = buf;
+                    return vcl::ModalResult::Cancel;
+                }
+                // Each step as a reader sees it: the page changed and the
+                // viewer drawn (page, outline and thumbnails).
+                auto shown = [&](auto step) {
+                    const auto t = Clock::now();
+                    step();
+                    (void)v->grab();
+                    return seconds(t) * 1000.0;
+                };
+                std::vector<double> next;
+                for (int i = 0; i < 9; ++i) next.push_back(shown([&] { v->nextPage(); }));
+                std::sort(next.begin(), next.end());
+                const double onePage = next[next.size() / 2];
+                auto t = Clock::now();
+                while (v->generating()) QCoreApplication::processEvents();
+                const double rest = seconds(t);
+                const int total = v->document()->pageCount();
+                t = Clock::now();
+                for (int n = 1; n <= total; ++n) shown([&] { v->gotoPage(n); });
+                const double every = seconds(t);
+                v->firstPage();
+                const double last = shown([&] { v->lastPage(); });
+                const double back = shown([&] { v->firstPage(); });
+                secs = first;
+                char buf[240];
+                std::snprintf(buf, sizeof buf,
+                              "one page %.1f ms, last %.1f ms (x%.2f), back %.1f ms (x%.2f); %d pages, the rest "
+                              "laid out in %.1f s, all drawn in %.1f s",
+                              onePage, last, last / onePage, back, back / onePage, total, rest, every);
+                extra = buf;
+                return vcl::ModalResult::Cancel;
+            };
+            t0 = Clock::now();
+            QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+        } else if (which == "preview") {
             script.onForm = [&](vcl::Form&) {
                 secs = seconds(t0);  // the preview shows its first page before its loop starts
                 return vcl::ModalResult::Cancel;
@@ -160,10 +292,10 @@ Figure runStage(const char* self, const std::string& which, const std::string& p
     const std::string cmd = std::string(self) + " --stage " + which + " --db " + path + " 2>/dev/null";
     Figure f;
     FILE* p = ::popen(cmd.c_str(), "r");
-    char line[256] = {};
+    char line[512] = {};
     if (p && std::fgets(line, sizeof line, p)) {
-        char extra[128] = {};
-        std::sscanf(line, "%lf %ld %127[^\n]", &f.secs, &f.kib, extra);
+        char extra[400] = {};
+        std::sscanf(line, "%lf %ld %399[^\n]", &f.secs, &f.kib, extra);
         f.extra = extra;
     }
     if (p) ::pclose(p);
@@ -179,16 +311,31 @@ int main(int argc, char** argv) {
         return stage(argv[2], argv[4]);
     }
     std::vector<long long> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoll(argv[i]));
+    std::vector<std::string> stages = {"aging", "preview", "pdf", "browse", "pages"};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--stages") == 0 && i + 1 < argc) {
+            stages.clear();
+            std::string list = argv[++i];
+            for (std::size_t at = 0; at <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                if (comma > at && list.compare(at, comma - at, "select") != 0) stages.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else {
+            sizes.push_back(std::atoll(argv[i]));
+        }
+    }
     if (sizes.empty()) sizes = {10000, 100000};
     std::printf("%-8s %-8s %9s %10s %8s  %s\n", "titles", "stage", "seconds", "peak MiB", "x select", "");
     for (long long n : sizes) {
         const std::string path = "/tmp/erp-window-bench-" + std::to_string(n) + ".db";
         bench::ensureDatabase(path, n);
         const Figure sel = runStage(argv[0], "select", path);
-        for (const char* s : {"select", "aging", "preview", "pdf"}) {
-            const Figure f = std::string(s) == "select" ? sel : runStage(argv[0], s, path);
-            std::printf("%-8lld %-8s %9.2f %10.1f %8.2f  %s\n", n, s, f.secs, f.kib / 1024.0,
+        std::printf("%-8lld %-8s %9.2f %10.1f %8.2f  %s\n", n, "select", sel.secs, sel.kib / 1024.0, 1.0,
+                    sel.extra.c_str());
+        for (const std::string& s : stages) {
+            const Figure f = runStage(argv[0], s, path);
+            std::printf("%-8lld %-8s %9.2f %10.1f %8.2f  %s\n", n, s.c_str(), f.secs, f.kib / 1024.0,
                         sel.secs > 0 ? f.secs / sel.secs : 0.0, f.extra.c_str());
             std::fflush(stdout);
         }
