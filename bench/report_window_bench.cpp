@@ -100,11 +100,14 @@ void fillPanel(talmo::TF_RTituloReceberDataMovimentacao& w) {
 }
 
 // Draws one laid-out page with plain QPainter calls, as a program of its own
-// would: each text in its font and colour, each line, box and picture.
+// would: each text in its font and colour, each line, box and picture. Like
+// any careful program it sets a font or a pen only when it changes.
 void drawBare(QPainter& p, const report::Document& doc, const report::Page& page, int total) {
     const double s = p.device()->logicalDpiX() / 25.4, pt = p.device()->logicalDpiX() / 72.0;
     const report::FontTable& fonts = doc.fonts();
     int font = -1;
+    bool textPen = false;
+    const QPen box(Qt::black, std::max(1.0, 0.75 * pt));
     for (const report::Item& it : page.items) {
         const QRectF r(it.x * s, it.y * s, it.w * s, it.h * s);
         const int align = (it.align == report::Align::Right    ? Qt::AlignRight
@@ -116,10 +119,11 @@ void drawBare(QPainter& p, const report::Document& doc, const report::Page& page
         case report::Item::PageNumber:
         case report::Item::PageCount:
         case report::Item::PageNofM:
-            if (font != it.font) {
-                p.setFont(fonts.font(it.font));
+            if (font != it.font || !textPen) {
+                if (font != it.font) p.setFont(fonts.font(it.font));
                 p.setPen(QColor::fromRgba(fonts.key(it.font).color));
                 font = it.font;
+                textPen = true;
             }
             p.drawText(r, align, it.kind == report::Item::Text
                                      ? page.textOf(it).toString()
@@ -127,13 +131,13 @@ void drawBare(QPainter& p, const report::Document& doc, const report::Page& page
             break;
         case report::Item::Line:
             p.setPen(QPen(Qt::black, std::max(1.0, it.weight * pt)));
-            font = -1;
+            textPen = false;
             p.drawLine(QPointF(it.x * s, it.y * s), QPointF((it.x + it.w) * s, (it.y + it.h) * s));
             break;
         case report::Item::Box:
         case report::Item::Check:
-            p.setPen(QPen(Qt::black, std::max(1.0, 0.75 * pt)));
-            font = -1;
+            p.setPen(box);
+            textPen = false;
             p.drawRect(r);
             break;
         case report::Item::Picture:
