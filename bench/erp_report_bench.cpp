@@ -6,6 +6,7 @@
 //   the same server code and parameters;
 // - PDF: a bare QPdfWriter program drawing the detail lines' texts (the same
 //   values, formatted as printed, at the report's column places and size);
+//   report_window_bench's "pages" stage draws the whole page content bare;
 // - XLSX: bare libxlsxwriter (constant memory) writing the same typed cells;
 // - CSV: a bare program writing the same bytes.
 // The raw writers get the rows from the raw statement first, untimed; their
