@@ -6,18 +6,17 @@
 // compare against this.
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "db/Query.h"
 #include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/OracleDialect.h"
+#include "db/sqlite/SqliteDriver.h"
 #include "erpdb/Schema.h"
 
 namespace bench {
@@ -73,11 +72,10 @@ inline sqlite3* openRaw(const std::string& path, db::sqlite::SessionState& state
     sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
     // Tuned as the driver tunes its connections, so the figures compare the
     // layers above the engine, not two configurations of it.
-    const unsigned cores = std::thread::hardware_concurrency();
-    execRaw(h, "PRAGMA threads = " + std::to_string(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u)));
+    db::sqlite::tuneConnection(h);
     for (const auto& s : erpdb::schemaNames()) {
         execRaw(h, "ATTACH '" + path + "." + s + "' AS " + s);
-        execRaw(h, "PRAGMA " + s + ".cache_size = -65536; PRAGMA " + s + ".mmap_size = 2147418112");
+        db::sqlite::tuneSchema(h, s);
     }
     db::sqlite::registerOraFunctions(h, &state);
     sqlite3_enable_load_extension(h, 1);

@@ -426,11 +426,7 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, 5000);
     exec(db, "PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON");
-    // A report's statement sorts and groups its rows several times over;
-    // the engine sorts on helper threads, one per spare core. With the memory
-    // map below, a year of a million titles selects in 31 s instead of 44.
-    const unsigned cores = std::thread::hardware_concurrency();
-    exec(db, "PRAGMA threads = " + std::to_string(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u)));
+    tuneConnection(db);
 
     core_->state.user = upperUtf8(param(params, "USER NAME"));
     // The server's own clock, as a program run against the stand-in server
@@ -460,16 +456,7 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
             StmtPtr s = prepare(db, "ATTACH DATABASE ?1 AS " + quoteIdent(name));
             sqlite3_bind_text(s.get(), 1, file.c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(s.get()) != SQLITE_DONE) throwSqlite(db);
-            // A report reads titles all over its schema's file: pages kept
-            // for the next statement (up to 64 MiB, taken as used) spare most
-            // of the reads that the 2 MiB default sends to the system.
-            exec(db, "PRAGMA " + quoteIdent(name) + ".cache_size = -65536");
-            // Reading the file through a memory map spares a system call and
-            // a copy for every page a lookup touches, which is most of what a
-            // month's selection does. The map takes no memory of its own: its
-            // pages are the system's file cache (a process's resident size
-            // counts those it touched).
-            exec(db, "PRAGMA " + quoteIdent(name) + ".mmap_size = 2147418112");
+            tuneSchema(db, name);
         }
     }
     if (!tableExists(db, "main", "DUAL")) exec(db, "CREATE TEMP TABLE DUAL(DUMMY VARCHAR2(1)); INSERT INTO temp.DUAL VALUES ('X')");
@@ -746,6 +733,26 @@ struct Registrar {
 } registrar;
 
 }  // namespace
+
+void tuneConnection(sqlite3* db) {
+    // A report's statement sorts and groups its rows several times over;
+    // the engine sorts on helper threads, one per spare core. With the memory
+    // map below, a year of a million titles selects in 31 s instead of 44.
+    const unsigned cores = std::thread::hardware_concurrency();
+    exec(db, "PRAGMA threads = " + std::to_string(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u)));
+}
+
+void tuneSchema(sqlite3* db, const std::string& schema) {
+    // A report reads titles all over its schema's file: pages kept for the
+    // next statement (up to 64 MiB, taken as used) spare most of the reads
+    // that the 2 MiB default sends to the system.
+    exec(db, "PRAGMA " + quoteIdent(schema) + ".cache_size = -65536");
+    // Reading the file through a memory map spares a system call and a copy
+    // for every page a lookup touches, which is most of what a month's
+    // selection does. The map takes no memory of its own: its pages are the
+    // system's file cache (a process's resident size counts those it touched).
+    exec(db, "PRAGMA " + quoteIdent(schema) + ".mmap_size = 2147418112");
+}
 
 sqlite3* nativeHandle(db::Connection& connection) {
     auto* c = dynamic_cast<SqliteConnection*>(&connection.driverConnection());

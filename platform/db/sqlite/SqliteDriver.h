@@ -1,7 +1,7 @@
 #pragma once
 // The embedded engine driver, registered as "SQLITE" (and reached through
-// "ORACLE" for any server name that is not "odbc:..."). These two
-// entry points are for server-side code and tools only, never the plug-in.
+// "ORACLE" for any server name that is not "odbc:..."). The entry points
+// below are for server-side code and tools only, never the plug-in.
 #include <string>
 #include <vector>
 
@@ -20,6 +20,13 @@ struct TranslationStats {
     long long translated = 0, reused = 0;
 };
 TranslationStats translationStats(db::Connection& connection);
+
+// The engine settings every connection of this driver gets, for a tool that
+// opens the files raw and must compare like with like: sort helper threads
+// for the connection, and for an attached schema a 64 MiB page cache and a
+// memory map of its file. Error when the engine refuses one.
+void tuneConnection(sqlite3* db);
+void tuneSchema(sqlite3* db, const std::string& schema);
 
 // Creates the main file PATH (catalog tables ORA_CATALOG_SCHEMA, ORA_ROLE,
 // ORA_SESSION_TABLE, ORA_SERVER_CODE and the protected DUAL) and one file
