@@ -69,6 +69,7 @@ private:
 // loaded (from `binDir`), the per-connection objects created.
 inline sqlite3* openRaw(const std::string& path, db::sqlite::SessionState& state, const std::string& binDir) {
     sqlite3* h = nullptr;
+    db::sqlite::configureEngine();
     sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
     // Tuned as the driver tunes its connections, so the figures compare the
     // layers above the engine, not two configurations of it.

@@ -5,8 +5,11 @@
 //
 //   erpdb_bench [TITLES...]      default: 10000 100000 1000000
 //   erpdb_bench --selection PATH the selection alone, on an existing database
-//   erpdb_bench --statement FILE PATH   times the statement in FILE with the
-//                                report's parameter values (for tuning)
+//   erpdb_bench --statement FILE PATH [--month]   times the statement in FILE
+//                                with the report's parameter values (for tuning;
+//                                --month: those of one month of company 1)
+//   erpdb_bench --print-statement [--month]   prints the report's statement as
+//                                it is sent with those values, to cut up in FILE
 //
 // The selection runs on the second size given (or the only one). Figures
 // only; nothing here passes or fails.
@@ -28,6 +31,7 @@
 #include "erpdb/Create.h"
 #include "erpdb/Days.h"
 #include "erpdb/Schema.h"
+#include "SelectionCases.h"
 #include "plugin/reports/ConsultasRelatorio.h"
 #include "plugin/session/U_Rotinas.h"
 #include "RawSqlite.h"
@@ -124,7 +128,21 @@ void selection(const std::string& path) {
                 rows, best, rawRows, rawBest, rawBest > 0 ? best / rawBest : 0.0);
 }
 
-void statement(const std::string& file, const std::string& path) {
+// The report's statement with its optional parts settled for `f`, and its
+// parameters set, as the report window sends it.
+void prepareReport(db::Query& full, const talmo::FiltrosRelatorio& f) {
+    full.setSql(talmo::SqlRelatorio());
+    talmo::PreencheParametrosRelatorio(full, f);
+    talmo::qryRelatorioBeforeOpen(full, f);
+}
+
+void printStatement(bool month) {
+    db::Query full;
+    prepareReport(full, month ? bench::umMesEmpresa1() : filtros());
+    for (const std::string& line : full.sql()) std::printf("%s\n", line.c_str());
+}
+
+void statement(const std::string& file, const std::string& path, bool month) {
     db::Database database;
     database.setDatabaseName("Data_Base");
     database.driverName = "ORACLE";
@@ -140,10 +158,7 @@ void statement(const std::string& file, const std::string& path) {
     std::fclose(in);
 
     db::Query full;
-    full.setSql(talmo::SqlRelatorio());
-    const auto f = filtros();
-    talmo::PreencheParametrosRelatorio(full, f);
-    talmo::qryRelatorioBeforeOpen(full, f);
+    prepareReport(full, month ? bench::umMesEmpresa1() : filtros());
     db::Query q;
     q.setSqlText(text);
     for (auto& p : q.params())
@@ -156,8 +171,14 @@ void statement(const std::string& file, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool month = argc > 1 && std::string(argv[argc - 1]) == "--month";
+    if (month) --argc;
     if (argc == 4 && std::string(argv[1]) == "--statement") {
-        statement(argv[2], argv[3]);  // a statement of one's own, for tuning
+        statement(argv[2], argv[3], month);  // a statement of one's own, for tuning
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--print-statement") {
+        printStatement(month);
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == "--selection") {

@@ -416,6 +416,7 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
     // A connection serves one thread at a time (the layer has no threads),
     // so SQLite's per-call locking is left out.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_CREATE : 0);
+    configureEngine();
     if (sqlite3_open_v2(path.c_str(), &core_->db, flags, nullptr) != SQLITE_OK) {
         const std::string m = core_->db ? sqlite3_errmsg(core_->db) : "out of memory";
         throw Error("ORA-12154: TNS:could not resolve the connect identifier specified (" + m + ")");
@@ -733,6 +734,19 @@ struct Registrar {
 } registrar;
 
 }  // namespace
+
+void configureEngine() {
+    // The engine counts every allocation under a process-wide lock, for
+    // sqlite3_memory_used, which nothing here reads; a report's sorts and
+    // groupings allocate per row, so the count costs a lock and an unlock
+    // each time. Only possible before the engine starts: a process that
+    // started it earlier (a host with an engine of its own) keeps the count.
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)done;
+}
 
 void tuneConnection(sqlite3* db) {
     // A report's statement sorts and groups its rows several times over;

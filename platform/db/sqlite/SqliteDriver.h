@@ -25,6 +25,7 @@ TranslationStats translationStats(db::Connection& connection);
 // opens the files raw and must compare like with like: sort helper threads
 // for the connection, and for an attached schema a 64 MiB page cache and a
 // memory map of its file. Error when the engine refuses one.
+void configureEngine();  // process-wide, before the first connection; idempotent
 void tuneConnection(sqlite3* db);
 void tuneSchema(sqlite3* db, const std::string& schema);
 
