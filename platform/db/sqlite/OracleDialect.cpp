@@ -38,6 +38,7 @@ struct Ex {
     std::string paramName;  // for a bare :NAME, its name
     std::optional<double> number;  // a numeric literal's value
     std::optional<bool> truth;     // a condition the known switch values decide
+    bool holdsAggregate = false;   // an aggregate call (not a window) is inside
 };
 
 // Terms of one AND (or OR) chain: a term the switches decide as the chain's
@@ -205,6 +206,7 @@ private:
 
     // --- expressions --------------------------------------------------------
     Ex parseExpr();
+    Ex parseOr();
     Ex parseAnd();
     Ex junction(const Junction& j);
     Ex parseNot();
@@ -241,6 +243,7 @@ private:
     const DialectCatalog& cat_;
     std::size_t p_ = 0;
     int depth_ = 0;
+    int aggregateCalls_ = 0;  // aggregate calls read so far (windows not counted)
     bool allowStar_ = false;  // t.* is read only as a whole select item
 
     // Grouping check: the column references of the select item being read
@@ -888,7 +891,17 @@ Ex Parser::convertTo(Ex e, Ty target) const {
     return out;
 }
 
+// A switch may leave part of an expression out of the text, but never an
+// aggregate call: it makes its query one group, with or without the part
+// that holds it.
 Ex Parser::parseExpr() {
+    const int before = aggregateCalls_;
+    Ex e = parseOr();
+    e.holdsAggregate = aggregateCalls_ != before;
+    return e;
+}
+
+Ex Parser::parseOr() {
     DepthGuard guard(*this);
     Ex first = parseAnd();
     if (!peekKw("OR")) return first;
@@ -1171,24 +1184,57 @@ Ex Parser::parsePrimary() {
     }
 }
 
+// A searched CASE loses the branches the switches rule out: a condition
+// decided false is never taken, and one decided true ends the choice (as
+// its ELSE). The engine then computes none of what they hold: a running sum
+// left out spares a sort of every row. The type is still the first result's.
 Ex Parser::parseCase() {
     DepthGuard guard(*this);
     std::string out = "CASE";
-    if (!peekKw("WHEN")) out += " " + parseExpr().sql;
+    const bool searched = peekKw("WHEN");
+    if (!searched) out += " " + parseExpr().sql;
     Ty ty = Ty::Unknown;
     bool any = false;
+    std::string kept;                   // the branches left, as text
+    std::optional<Ex> otherwise;        // what is left when none of them holds
+    bool ended = false, pruned = false, dropsAggregate = false;
+    auto drop = [&](const Ex& e) {
+        pruned = true;
+        dropsAggregate = dropsAggregate || e.holdsAggregate;
+    };
     while (acceptKw("WHEN")) {
-        out += " WHEN " + parseExpr().sql;
+        const Ex c = parseExpr();
         expectKw("THEN");
-        Ex r = parseExpr();
+        const Ex r = parseExpr();
         if (!any) ty = r.ty == Ty::Null ? Ty::Text : r.ty;
         any = true;
-        out += " THEN " + r.sql;
+        out += " WHEN " + c.sql + " THEN " + r.sql;
+        if (!searched) continue;
+        if (ended || (c.truth && !*c.truth)) {
+            drop(c);
+            drop(r);
+        } else if (c.truth) {
+            otherwise = r;
+            ended = pruned = true;
+        } else {
+            kept += " WHEN " + c.sql + " THEN " + r.sql;
+        }
     }
     if (!any) fail("ORA-00905: missing keyword");
-    if (acceptKw("ELSE")) out += " ELSE " + parseExpr().sql;
+    if (acceptKw("ELSE")) {
+        const Ex e = parseExpr();
+        out += " ELSE " + e.sql;
+        if (ended) drop(e);
+        else otherwise = e;
+    }
     expectKw("END");
-    return Ex{out + " END", ty};
+    if (!searched || !pruned || dropsAggregate) return Ex{out + " END", ty};
+    if (!kept.empty()) return Ex{"CASE" + kept + (otherwise ? " ELSE " + otherwise->sql : "") + " END", ty};
+    if (!otherwise) return Ex{"NULL", ty};
+    // The result alone keeps what the CASE gave it: no column affinity.
+    const Ex& r = *otherwise;
+    const bool plain = r.param || r.number || r.literal || r.sql == "NULL";
+    return Ex{plain ? r.sql : "+(" + r.sql + ")", ty};
 }
 
 Ex Parser::parseChain() {
@@ -1443,10 +1489,13 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
         for (std::size_t i = 1; i + 1 < a.size(); i += 2) numericSearches = numericSearches && a[i].number.has_value();
         if (numericSearches) noteSwitch(a[0].paramName);
         const std::optional<double> v = numericSearches ? knownValue(a[0]) : std::nullopt;
-        if (v) {
-            std::size_t i = 1;
-            while (i + 1 < a.size() && *a[i].number != *v) i += 2;
-            const Ex chosen = i + 1 < a.size() ? asResult(a[i + 1]) : i < a.size() ? asResult(a[i]) : Ex{"NULL", Ty::Null};
+        std::size_t pick = 1;  // the argument the value chooses (a.size(): none)
+        while (v && pick + 1 < a.size() && *a[pick].number != *v) pick += 2;
+        if (pick + 1 < a.size()) ++pick;
+        bool dropsAggregate = false;
+        for (std::size_t i = 1; v && i < a.size(); ++i) dropsAggregate = dropsAggregate || (i != pick && a[i].holdsAggregate);
+        if (v && !dropsAggregate) {
+            const Ex chosen = pick < a.size() ? asResult(a[pick]) : Ex{"NULL", Ty::Null};
             // The choice keeps what the CASE gave: the result's type, and no
             // column affinity.
             const bool plain = chosen.param || chosen.number || chosen.literal || chosen.sql == "NULL";
@@ -1547,6 +1596,7 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
     }
     if (peekKw("KEEP") || peekKw("WITHIN")) unsupported(db::sql::upperAscii(peek()->text));
     const bool aggregate = chain.size() == 1 && (name == "COUNT" || name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX");
+    if (aggregate && !peekKw("OVER")) ++aggregateCalls_;
     if (aggregate && !peekKw("OVER") && grouping_) {
         // Columns inside an aggregate need not be grouped.
         grouping_->refs.resize(refsBefore);

@@ -58,6 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"P", 1}}, 0.0},
         ValueCase{"switch_false_and_unknown",
                   "SELECT COUNT(*) R FROM DUAL WHERE NOT (:P <> 0 AND TO_NUMBER(NULL) = 1)", {{"P", 0}}, 1.0},
+        // A CASE keeps the first branch whose condition holds, also once the
+        // switches have taken out those that cannot. A choice never takes an
+        // aggregate out of its query, which stays one group.
+        ValueCase{"switch_case_first_true_wins",
+                  "SELECT CASE WHEN :P = 0 THEN 'zero' WHEN :P = 1 THEN 'um' WHEN :P > 0 THEN 'mais' ELSE 'outro' END R FROM DUAL",
+                  {{"P", 1}}, "um"},
+        ValueCase{"switch_case_else", "SELECT CASE WHEN :P = 0 THEN 'zero' ELSE 'outro' END R FROM DUAL", {{"P", 3}}, "outro"},
+        ValueCase{"switch_case_none_holds", "SELECT CASE WHEN :P = 0 THEN 'zero' END R FROM DUAL", {{"P", 3}}, kNull},
+        ValueCase{"switch_case_keeps_aggregate",
+                  "SELECT COUNT(*) R FROM (SELECT CASE WHEN :P = 1 THEN COUNT(*) ELSE 0 END N FROM TALMO_FIN.TITULO)",
+                  {{"P", 0}}, 1.0},
+        ValueCase{"switch_decode_keeps_aggregate",
+                  "SELECT COUNT(*) R FROM (SELECT DECODE(:P, 1, SUM(VALOR), 0) N FROM TALMO_FIN.TITULO)", {{"P", 0}}, 1.0},
         ValueCase{"decode_short_circuit", "SELECT DECODE(1, 1, 'ok', TO_NUMBER('x')) R FROM DUAL", {}, "ok"},
         ValueCase{"decode_numeric_result_type", "SELECT DECODE(2, 1, 10, '20') R FROM DUAL", {}, 20.0},
         // NVL and the empty string.
@@ -449,6 +462,38 @@ TEST(DialectSwitches, AreDecidedInTheText) {
         const auto tr = db::sqlite::translate(sql, catalog, &c.values);
         EXPECT_EQ(tr.params, plain.params) << "numbered as in the plain rewrite";
         EXPECT_EQ(tr.statements.at(0), c.expected);
+    }
+}
+
+// A CASE loses the branches its switches rule out, and with them what they
+// would compute (here a running sum, a sort of every row).
+TEST(DialectSwitches, LeaveOutTheCaseBranchesTheyRuleOut) {
+    const char* sql =
+        "SELECT CASE WHEN :A = 1 AND :B = 0 THEN SUM(T.VALOR) OVER (PARTITION BY T.CLIENTE)"
+        " WHEN :A = 1 THEN T.VALOR WHEN T.VALOR > 0 THEN 1 ELSE 0 END V FROM TALMO_FIN.TITULO T";
+    const NoCatalog catalog;
+    const auto plain = db::sqlite::translate(sql, catalog);
+    struct Case {
+        db::sqlite::SwitchValues values;
+        const char* expected;  // the select item
+    };
+    const Case cases[] = {
+        {{}, nullptr},  // nothing known: as written
+        {{{"A", 1}, {"B", 0}}, "+(SUM(\"T\".\"VALOR\") OVER (PARTITION BY \"T\".\"CLIENTE\"))"},
+        {{{"A", 1}, {"B", 1}}, "+(\"T\".\"VALOR\")"},
+        {{{"A", 0}}, "CASE WHEN (\"T\".\"VALOR\" > 0) THEN 1 ELSE 0 END"},
+        // B unknown: its branch stays, and the next one, now certain, ends the choice.
+        {{{"A", 1}}, "CASE WHEN ((ora_to_number(?2) = 0)) THEN SUM(\"T\".\"VALOR\") OVER (PARTITION BY \"T\".\"CLIENTE\") ELSE \"T\".\"VALOR\" END"},
+    };
+    for (const Case& c : cases) {
+        const auto tr = db::sqlite::translate(sql, catalog, &c.values);
+        EXPECT_EQ(tr.params, plain.params) << "numbered as in the plain rewrite";
+        const std::string& out = tr.statements.at(0);
+        if (!c.expected) {
+            EXPECT_EQ(out, plain.statements.at(0));
+            continue;
+        }
+        EXPECT_EQ(out, "SELECT " + std::string(c.expected) + " AS \"V\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\"");
     }
 }
 
