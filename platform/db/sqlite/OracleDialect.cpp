@@ -58,6 +58,13 @@ struct Junction {
     }
 };
 
+// What a switch chose out of a CASE or a DECODE, in place of the choice: it
+// keeps what the choice gave it, no column affinity.
+std::string chosenAlone(const Ex& r) {
+    const bool plain = r.param || r.number || r.literal || r.sql == "NULL";
+    return plain ? r.sql : "+(" + r.sql + ")";
+}
+
 constexpr int kMaxDepth = 200;
 constexpr std::size_t kMaxConcatArgs = 100;  // SQLite caps function arguments at 127
 // SQLite nests binary operators as a tree no deeper than 1000; longer chains
@@ -1230,11 +1237,7 @@ Ex Parser::parseCase() {
     expectKw("END");
     if (!searched || !pruned || dropsAggregate) return Ex{out + " END", ty};
     if (!kept.empty()) return Ex{"CASE" + kept + (otherwise ? " ELSE " + otherwise->sql : "") + " END", ty};
-    if (!otherwise) return Ex{"NULL", ty};
-    // The result alone keeps what the CASE gave it: no column affinity.
-    const Ex& r = *otherwise;
-    const bool plain = r.param || r.number || r.literal || r.sql == "NULL";
-    return Ex{plain ? r.sql : "+(" + r.sql + ")", ty};
+    return Ex{otherwise ? chosenAlone(*otherwise) : "NULL", ty};
 }
 
 Ex Parser::parseChain() {
@@ -1489,17 +1492,18 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
         for (std::size_t i = 1; i + 1 < a.size(); i += 2) numericSearches = numericSearches && a[i].number.has_value();
         if (numericSearches) noteSwitch(a[0].paramName);
         const std::optional<double> v = numericSearches ? knownValue(a[0]) : std::nullopt;
-        std::size_t pick = 1;  // the argument the value chooses (a.size(): none)
-        while (v && pick + 1 < a.size() && *a[pick].number != *v) pick += 2;
-        if (pick + 1 < a.size()) ++pick;
+        std::size_t pick = a.size();  // the argument the value chooses (a.size(): none)
         bool dropsAggregate = false;
-        for (std::size_t i = 1; v && i < a.size(); ++i) dropsAggregate = dropsAggregate || (i != pick && a[i].holdsAggregate);
+        if (v) {
+            pick = 1;
+            while (pick + 1 < a.size() && *a[pick].number != *v) pick += 2;
+            if (pick + 1 < a.size()) ++pick;  // a match's result, else the default
+            for (std::size_t i = 1; i < a.size(); ++i) dropsAggregate = dropsAggregate || (i != pick && a[i].holdsAggregate);
+        }
         if (v && !dropsAggregate) {
+            // The choice keeps the result's type that the CASE gave.
             const Ex chosen = pick < a.size() ? asResult(a[pick]) : Ex{"NULL", Ty::Null};
-            // The choice keeps what the CASE gave: the result's type, and no
-            // column affinity.
-            const bool plain = chosen.param || chosen.number || chosen.literal || chosen.sql == "NULL";
-            result = Ex{plain ? chosen.sql : "+(" + chosen.sql + ")", resultTy == Ty::Null ? Ty::Text : resultTy};
+            result = Ex{chosenAlone(chosen), resultTy == Ty::Null ? Ty::Text : resultTy};
         } else {
             Ex e = (searchTy == Ty::Num || searchTy == Ty::Text) ? convertTo(a[0], searchTy) : a[0];
             std::string out = "CASE";
