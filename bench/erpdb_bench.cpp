@@ -50,15 +50,6 @@ std::uintmax_t sizeOf(const std::string& path) {
     return total;
 }
 
-talmo::FiltrosRelatorio filtros() {
-    talmo::FiltrosRelatorio f;
-    f.dataInicial = db::DateTime::fromDate(2025, 6, 16);
-    f.dataFinal = db::DateTime::fromDate(2026, 6, 15);
-    f.dataBase = db::DateTime::fromDate(2026, 6, 15);
-    f.hoje = db::DateTime::fromDate(2026, 6, 15);
-    return f;
-}
-
 void selection(const std::string& path) {
     // Through the data-access layer, as the report window runs it.
     db::Database database;
@@ -67,7 +58,7 @@ void selection(const std::string& path) {
     database.setParams({"SERVER NAME=" + path, "USER NAME=BENCH"});
     talmo::LimpaClausulaIn(5);
     for (const char* o : {"A", "O", "D", "F"}) talmo::InsereClausulaIn(5, db::Value(o));
-    const auto f = filtros();
+    const auto f = bench::umAnoTodasEmpresas();
 
     db::Query q;
     q.setSql(talmo::SqlRelatorio());
@@ -128,9 +119,10 @@ void selection(const std::string& path) {
                 rows, best, rawRows, rawBest, rawBest > 0 ? best / rawBest : 0.0);
 }
 
-// The report's statement with its optional parts settled for `f`, and its
-// parameters set, as the report window sends it.
-void prepareReport(db::Query& full, const talmo::FiltrosRelatorio& f) {
+// The report's statement with its optional parts settled and its parameters
+// set, as the report window sends it: one year of every company, or a month.
+void prepareReport(db::Query& full, bool month) {
+    const talmo::FiltrosRelatorio f = month ? bench::umMesEmpresa1() : bench::umAnoTodasEmpresas();
     full.setSql(talmo::SqlRelatorio());
     talmo::PreencheParametrosRelatorio(full, f);
     talmo::qryRelatorioBeforeOpen(full, f);
@@ -138,7 +130,7 @@ void prepareReport(db::Query& full, const talmo::FiltrosRelatorio& f) {
 
 void printStatement(bool month) {
     db::Query full;
-    prepareReport(full, month ? bench::umMesEmpresa1() : filtros());
+    prepareReport(full, month);
     for (const std::string& line : full.sql()) std::printf("%s\n", line.c_str());
 }
 
@@ -158,7 +150,7 @@ void statement(const std::string& file, const std::string& path, bool month) {
     std::fclose(in);
 
     db::Query full;
-    prepareReport(full, month ? bench::umMesEmpresa1() : filtros());
+    prepareReport(full, month);
     db::Query q;
     q.setSqlText(text);
     for (auto& p : q.params())

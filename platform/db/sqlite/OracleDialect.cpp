@@ -1204,11 +1204,8 @@ Ex Parser::parseCase() {
     bool any = false;
     std::string kept;                   // the branches left, as text
     std::optional<Ex> otherwise;        // what is left when none of them holds
-    bool ended = false, pruned = false, dropsAggregate = false;
-    auto drop = [&](const Ex& e) {
-        pruned = true;
-        dropsAggregate = dropsAggregate || e.holdsAggregate;
-    };
+    bool ended = false, dropsAggregate = false;
+    auto drop = [&](const Ex& e) { dropsAggregate = dropsAggregate || e.holdsAggregate; };
     while (acceptKw("WHEN")) {
         const Ex c = parseExpr();
         expectKw("THEN");
@@ -1222,7 +1219,7 @@ Ex Parser::parseCase() {
             drop(r);
         } else if (c.truth) {
             otherwise = r;
-            ended = pruned = true;
+            ended = true;
         } else {
             kept += " WHEN " + c.sql + " THEN " + r.sql;
         }
@@ -1235,7 +1232,8 @@ Ex Parser::parseCase() {
         else otherwise = e;
     }
     expectKw("END");
-    if (!searched || !pruned || dropsAggregate) return Ex{out + " END", ty};
+    // With nothing decided, the branches kept are all of them, as written.
+    if (!searched || dropsAggregate) return Ex{out + " END", ty};
     if (!kept.empty()) return Ex{"CASE" + kept + (otherwise ? " ELSE " + otherwise->sql : "") + " END", ty};
     return Ex{otherwise ? chosenAlone(*otherwise) : "NULL", ty};
 }
@@ -1600,11 +1598,13 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
     }
     if (peekKw("KEEP") || peekKw("WITHIN")) unsupported(db::sql::upperAscii(peek()->text));
     const bool aggregate = chain.size() == 1 && (name == "COUNT" || name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX");
-    if (aggregate && !peekKw("OVER")) ++aggregateCalls_;
-    if (aggregate && !peekKw("OVER") && grouping_) {
-        // Columns inside an aggregate need not be grouped.
-        grouping_->refs.resize(refsBefore);
-        grouping_->sawAggregate = true;
+    if (aggregate && !peekKw("OVER")) {
+        ++aggregateCalls_;
+        if (grouping_) {
+            // Columns inside an aggregate need not be grouped.
+            grouping_->refs.resize(refsBefore);
+            grouping_->sawAggregate = true;
+        }
     }
     if (peekKw("OVER")) {
         if (!windowable) fail("ORA-00923: FROM keyword not found where expected");
