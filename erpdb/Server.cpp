@@ -9,13 +9,14 @@
 SQLITE_EXTENSION_INIT1
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <tuple>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "erpdb/Days.h"
 #include "erpdb/Money.h"
@@ -33,11 +34,44 @@ struct Computed {
     erpdb::money::Figures figures;
 };
 
+// One title at one base date, through one package (the cheque package
+// computes cheques' figures whatever the title's kind).
+struct MemoKey {
+    sqlite3_int64 title = 0;
+    std::int64_t base = 0;
+    bool cheque = false;
+    bool operator==(const MemoKey&) const = default;
+};
+struct MemoKeyHash {
+    std::size_t operator()(const MemoKey& k) const noexcept {
+        auto h = static_cast<std::uint64_t>(k.title) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<std::uint64_t>(k.base) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h ^ (k.cheque ? 0xA5A5A5A5ull : 0));
+    }
+};
+
+// A report of a year holds a few hundred thousand titles; a million titles'
+// figures take about 80 MB, dropped when the statement ends.
+constexpr std::size_t kMemoTitles = 1000000;
+
 struct Session {
     std::optional<sqlite3_int64> empresa;  // TALMO.PKG_TALMO.SET_EMPRESA
     int refs = 0;
-    std::map<std::tuple<sqlite3_int64, std::int64_t, bool>, Computed> memo;
+    // Hashed, not ordered: a report's rows ask for a title's figures a few
+    // times each over hundreds of thousands of titles, and a lookup in an
+    // ordered tree of that size is a chain of cache misses.
+    std::unordered_map<MemoKey, Computed, MemoKeyHash> memo;
+    // The entry the previous call found: the figures of one row are asked
+    // for one after another, all of the same title.
+    const std::pair<const MemoKey, Computed>* last = nullptr;
     sqlite3_int64 memoChanges = -1;  // the connection's change count the memo belongs to
+    // Call sites of running statements that hold prepared statements (see
+    // Stmts): while there is one, a statement is running and the memo is its.
+    int runningSites = 0;
+    void forget() {
+        memo = {};  // its memory too: a year's titles hold tens of megabytes
+        last = nullptr;
+    }
 };
 
 void releaseSession(void* p) {
@@ -83,15 +117,28 @@ std::string endOfDayText(std::int64_t day) { return erpdb::days::text(day, "23:5
 // :DATA_BASE is constant through one execution, so the statements are
 // prepared once per execution and finalized when the caller's statement is
 // reset or finalized (never left behind to keep the connection busy).
+// Each call site of a figure in the calling statement holds its own, and
+// they mark how long the memo lives: from the first site that starts to the
+// last that ends. All the sites of a running statement share it (a report
+// asks for a title's figures in several layers, and clearing it at each new
+// site computed most titles twice); the next statement starts afresh, since
+// what was computed may be out of date by then.
 struct Stmts {
     sqlite3* db = nullptr;
+    Session* session = nullptr;
     sqlite3_stmt* title = nullptr;
     sqlite3_stmt* receipts = nullptr;
     sqlite3_stmt* rebates = nullptr;
+    explicit Stmts(sqlite3* d, Session* s) : db(d), session(s) {
+        if (session->runningSites++ == 0) session->forget();
+    }
+    Stmts(const Stmts&) = delete;
+    Stmts& operator=(const Stmts&) = delete;
     ~Stmts() {
         sqlite3_finalize(title);
         sqlite3_finalize(receipts);
         sqlite3_finalize(rebates);
+        if (--session->runningSites == 0) session->forget();
     }
 };
 void deleteStmts(void* p) { delete static_cast<Stmts*>(p); }
@@ -201,12 +248,8 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
     const bool fresh = st == nullptr;
     std::unique_ptr<Stmts> owned;
     if (fresh) {
-        owned = std::make_unique<Stmts>();
-        owned->db = sqlite3_context_db_handle(ctx);
+        owned = std::make_unique<Stmts>(sqlite3_context_db_handle(ctx), session);
         st = owned.get();
-        // A new execution of the calling statement: what was computed for an
-        // earlier one may be out of date.
-        session->memo.clear();
     }
     auto finish = [&] {
         if (fresh) sqlite3_set_auxdata(ctx, 1, owned.release(), deleteStmts);
@@ -214,24 +257,28 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
     // Rows changed on this connection (even inside the calling statement)
     // outdate the memo too.
     const sqlite3_int64 changes = sqlite3_total_changes64(st->db);
-    if (changes != session->memoChanges || session->memo.size() > 100000) {
-        session->memo.clear();
+    if (changes != session->memoChanges || session->memo.size() > kMemoTitles) {
+        session->forget();
         session->memoChanges = changes;
     }
 
-    const auto memoKey = std::make_tuple(key, *base, chequePackage);
-    auto it = session->memo.find(memoKey);
-    if (it == session->memo.end()) {
-        Computed c;
-        if (!computeTitle(ctx, st, key, *base, chequePackage, c)) return finish();
-        it = session->memo.emplace(memoKey, c).first;
+    const MemoKey memoKey{key, *base, chequePackage};
+    const std::pair<const MemoKey, Computed>* entry = session->last;
+    if (!entry || entry->first != memoKey) {
+        auto it = session->memo.find(memoKey);
+        if (it == session->memo.end()) {
+            Computed c;
+            if (!computeTitle(ctx, st, key, *base, chequePackage, c)) return finish();
+            it = session->memo.emplace(memoKey, c).first;
+        }
+        entry = session->last = &*it;
     }
-    if (!it->second.found) {
+    if (!entry->second.found) {
         // A function called from SQL yields null for a missing row.
         sqlite3_result_null(ctx);
         return finish();
     }
-    const auto& f = it->second.figures;
+    const auto& f = entry->second.figures;
     Cents value = 0;
     switch (which) {
     case Figure::Fine: value = f.fine; break;

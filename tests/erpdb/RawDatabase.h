@@ -17,10 +17,15 @@ namespace erpdb::test {
 
 class RawDatabase {
 public:
-    explicit RawDatabase(bool withSchema = true) {
-        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("open");
-        for (const std::string& s : schemaNames()) exec("ATTACH ':memory:' AS " + s);
-        if (withSchema) installSchema(db_);
+    // In memory; or, with a file, on that set of files (as `erpdb create`
+    // names them), so that two sessions can share the data. The schema is
+    // installed unless asked not to (or it is there already, from another
+    // session on the same files: install false).
+    explicit RawDatabase(bool withSchema = true, const std::string& file = {}, bool install = true) {
+        if (sqlite3_open(file.empty() ? ":memory:" : file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("open");
+        for (const std::string& s : schemaNames())
+            exec("ATTACH '" + (file.empty() ? std::string(":memory:") : file + "." + s) + "' AS " + s);
+        if (withSchema && install) installSchema(db_);
         if (db::sqlite::registerOraFunctions(db_, &session_) != SQLITE_OK) throw std::runtime_error("functions");
         sqlite3_enable_load_extension(db_, 1);
         const char* bin = std::getenv("ERP_BIN_DIR");

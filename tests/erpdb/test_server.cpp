@@ -2,6 +2,9 @@
 // (fixture.sql; figures by the rules in erpdb/README.md, base date 15/06/2026).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -140,6 +143,30 @@ TEST_F(ServerTest, CachedStatementsNeverOutliveTheCallingStatement) {
                          TALMO_FIN__PKG_CHEQUE_PRE__VALOR_RECEBIDO(SEQUENCIAL_TITULO_RECEBER, DATA_VENCIMENTO)
                     FROM TALMO_FIN.TITULO_RECEBER)SQL");
     EXPECT_EQ(db.closeStrict(), SQLITE_OK);
+}
+
+TEST(ServerSessions, ANewStatementSeesWhatAnotherSessionSettled) {
+    // A title's figures are computed once for a whole statement, whichever
+    // of its calls asks first, and never carried over to the next statement:
+    // a settlement that another session commits in between shows at once,
+    // though this session changed nothing.
+    const auto dir = std::filesystem::temp_directory_path() / ("erpdb-sessions-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "erp.db").string();
+    {
+        RawDatabase cashier(true, file);
+        cashier.exec(fixtureSql());
+        RawDatabase report(true, file, false);
+        const std::string figures = "SELECT TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO(4, " +
+                                    std::string(kBase) + "), TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO(4, " +
+                                    kBase + ")";
+        EXPECT_EQ(report.one(figures), "2000.0|1000.0");
+        cashier.exec("INSERT INTO TALMO_FIN.RECEBIMENTO_TITULO (SEQUENCIAL_RECEBIMENTO, SEQUENCIAL_TITULO_RECEBER, DATA, "
+                     "DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO, DESCONTO1, DESCONTO2, VALOR_LIQUIDO) VALUES "
+                     "(7, 4, '2026-06-01 00:00:00', '2026-06-01 00:00:00', 500, 0, 0, 0, 500)");
+        EXPECT_EQ(report.one(figures), "1500.0|1500.0");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ServerTest, CurrentCompanyIsPerConnection) {
