@@ -10,6 +10,8 @@
 //                                --month: those of one month of company 1)
 //   erpdb_bench --print-statement [--month]   prints the report's statement as
 //                                it is sent with those values, to cut up in FILE
+// With ERPDB_BENCH_PLAN set, --selection and --statement print the engine's
+// plan first.
 //
 // The selection runs on the second size given (or the only one). Figures
 // only; nothing here passes or fails.
@@ -155,6 +157,22 @@ void statement(const std::string& file, const std::string& path, bool month) {
     q.setSqlText(text);
     for (auto& p : q.params())
         if (db::Param* src = full.findParam(p.name())) p.setValue(src->value());
+    if (std::getenv("ERPDB_BENCH_PLAN")) {
+        // The engine's plan of the statement as it runs, switches decided.
+        sqlite3* h = db::sqlite::nativeHandle(database.connection());
+        db::sqlite::SwitchValues values;
+        for (const auto& p : q.params())
+            if (p.value().kind() == db::ValueKind::Integer) values.emplace(p.name(), double(p.value().asInteger()));
+            else if (p.value().kind() == db::ValueKind::Float) values.emplace(p.name(), p.value().asFloat());
+        bench::RawCatalog catalog(h);
+        const auto tr = db::sqlite::translate(q.sqlText(), catalog, &values);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + tr.statements.at(0)).c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            std::printf("%d %d %s\n", sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+    }
     const auto t0 = Clock::now();
     q.open();
     std::printf("%d rows in %.3f s\n", q.recordCount(), seconds(t0));
