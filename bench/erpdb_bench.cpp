@@ -6,6 +6,7 @@
 //   erpdb_bench [TITLES...]      default: 10000 100000 1000000
 //   erpdb_bench --selection PATH the selection alone, on an existing database
 //   erpdb_bench --statement FILE PATH [--month]   times the statement in FILE
+//                                (and prints its values when it has one row)
 //                                with the report's parameter values (for tuning;
 //                                --month: those of one month of company 1)
 //   erpdb_bench --print-statement [--month]   prints the report's statement as
@@ -176,6 +177,11 @@ void statement(const std::string& file, const std::string& path, bool month) {
     const auto t0 = Clock::now();
     q.open();
     std::printf("%d rows in %.3f s\n", q.recordCount(), seconds(t0));
+    if (q.recordCount() == 1) {
+        // A cut that sums its layer: its figures, to compare two forms of it.
+        for (int i = 0; i < q.fieldCount(); ++i) std::printf("%s%s", i ? " | " : "", q.field(i).asString().c_str());
+        std::printf("\n");
+    }
 }
 
 }  // namespace
