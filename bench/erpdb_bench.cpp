@@ -6,9 +6,9 @@
 //   erpdb_bench [TITLES...]      default: 10000 100000 1000000
 //   erpdb_bench --selection PATH the selection alone, on an existing database
 //   erpdb_bench --statement FILE PATH [--month]   times the statement in FILE
-//                                (and prints its values when it has one row)
 //                                with the report's parameter values (for tuning;
-//                                --month: those of one month of company 1)
+//                                --month: those of one month of company 1) and
+//                                prints its values when it has one row
 //   erpdb_bench --print-statement [--month]   prints the report's statement as
 //                                it is sent with those values, to cut up in FILE
 // With ERPDB_BENCH_PLAN set, --selection and --statement print the engine's
