@@ -53,6 +53,16 @@ std::uintmax_t sizeOf(const std::string& path) {
     return total;
 }
 
+// The engine's plan of a rewritten statement, for whoever tunes it.
+void printPlan(sqlite3* h, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        std::printf("%d %d %s\n", sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+}
+
 void selection(const std::string& path) {
     // Through the data-access layer, as the report window runs it.
     db::Database database;
@@ -87,14 +97,8 @@ void selection(const std::string& path) {
     bench::RawCatalog catalog(h);
     const auto tr = db::sqlite::translate(q.sqlText(), catalog);
     if (std::getenv("ERPDB_BENCH_PLAN")) {
-        // The engine's plan for the rewritten statement, for whoever tunes it.
         std::printf("%s\n", tr.statements.at(0).c_str());
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + tr.statements.at(0)).c_str(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            std::printf("%d %d %s\n", sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
-                        reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-        sqlite3_finalize(st);
+        printPlan(h, tr.statements.at(0));
     }
     double rawBest = 1e9;
     int rawRows = 0;
@@ -166,13 +170,7 @@ void statement(const std::string& file, const std::string& path, bool month) {
             if (p.value().kind() == db::ValueKind::Integer) values.emplace(p.name(), double(p.value().asInteger()));
             else if (p.value().kind() == db::ValueKind::Float) values.emplace(p.name(), p.value().asFloat());
         bench::RawCatalog catalog(h);
-        const auto tr = db::sqlite::translate(q.sqlText(), catalog, &values);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + tr.statements.at(0)).c_str(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            std::printf("%d %d %s\n", sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
-                        reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-        sqlite3_finalize(st);
+        printPlan(h, db::sqlite::translate(q.sqlText(), catalog, &values).statements.at(0));
     }
     const auto t0 = Clock::now();
     q.open();
