@@ -57,9 +57,7 @@ constexpr std::size_t kMemoTitles = 1000000;
 struct Session {
     std::optional<sqlite3_int64> empresa;  // TALMO.PKG_TALMO.SET_EMPRESA
     int refs = 0;
-    // Hashed, not ordered: a report's rows ask for a title's figures a few
-    // times each over hundreds of thousands of titles, and a lookup in an
-    // ordered tree of that size is a chain of cache misses.
+    // Up to a million titles, each asked for a few times: hashed.
     std::unordered_map<MemoKey, Computed, MemoKeyHash> memo;
     // The entry the previous call found: the figures of one row are asked
     // for one after another, all of the same title.
