@@ -165,11 +165,10 @@ void statement(const std::string& file, const std::string& path, bool month) {
     if (std::getenv("ERPDB_BENCH_PLAN")) {
         // The engine's plan of the statement as it runs, switches decided.
         sqlite3* h = db::sqlite::nativeHandle(database.connection());
-        db::sqlite::SwitchValues values;
-        for (const auto& p : q.params())
-            if (p.value().kind() == db::ValueKind::Integer) values.emplace(p.name(), double(p.value().asInteger()));
-            else if (p.value().kind() == db::ValueKind::Float) values.emplace(p.name(), p.value().asFloat());
         bench::RawCatalog catalog(h);
+        db::ParamValues params;
+        for (const auto& p : q.params()) params.emplace(p.name(), p.value());
+        const auto values = db::sqlite::switchValues(db::sqlite::translate(q.sqlText(), catalog).switches, params);
         printPlan(h, db::sqlite::translate(q.sqlText(), catalog, &values).statements.at(0));
     }
     const auto t0 = Clock::now();

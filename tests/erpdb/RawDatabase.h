@@ -18,14 +18,13 @@ namespace erpdb::test {
 class RawDatabase {
 public:
     // In memory; or, with a file, on that set of files (as `erpdb create`
-    // names them), so that two sessions can share the data. The schema is
-    // installed unless asked not to (or it is there already, from another
-    // session on the same files: install false).
-    explicit RawDatabase(bool withSchema = true, const std::string& file = {}, bool install = true) {
+    // names them), so that two sessions can share the data: the first one
+    // installs the schema.
+    explicit RawDatabase(bool withSchema = true, const std::string& file = {}) {
         if (sqlite3_open(file.empty() ? ":memory:" : file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("open");
         for (const std::string& s : schemaNames())
             exec("ATTACH '" + (file.empty() ? std::string(":memory:") : file + "." + s) + "' AS " + s);
-        if (withSchema && install) installSchema(db_);
+        if (withSchema && one("SELECT COUNT(*) FROM TALMO_FIN.sqlite_schema") == "0") installSchema(db_);
         if (db::sqlite::registerOraFunctions(db_, &session_) != SQLITE_OK) throw std::runtime_error("functions");
         sqlite3_enable_load_extension(db_, 1);
         const char* bin = std::getenv("ERP_BIN_DIR");

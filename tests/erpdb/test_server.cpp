@@ -156,7 +156,7 @@ TEST(ServerSessions, ANewStatementSeesWhatAnotherSessionSettled) {
     {
         RawDatabase cashier(true, file);
         cashier.exec(fixtureSql());
-        RawDatabase report(true, file, false);
+        RawDatabase report(true, file);
         const std::string figures = "SELECT TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO(4, " +
                                     std::string(kBase) + "), TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO(4, " +
                                     kBase + ")";

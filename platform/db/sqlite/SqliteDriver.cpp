@@ -527,32 +527,15 @@ std::shared_ptr<const Translation> SqliteConnection::forValues(const std::string
                                                                std::shared_ptr<const Translation> tr,
                                                                const ParamValues& params) {
     if (tr->kind != StatementKind::Query || tr->switches.empty()) return tr;
-    SwitchValues values;
+    const SwitchValues values = switchValues(tr->switches, params);
+    if (values.empty()) return tr;
     std::string key = sql;
     key += '\0';
-    for (const std::string& name : tr->switches) {
-        auto it = params.find(name);
-        if (it == params.end()) continue;
-        const Value& v = it->second;
-        double d;
-        if (v.kind() == ValueKind::Integer) {
-            // Beyond 2^53 a double is no longer the integer itself.
-            if (v.asInteger() > (1LL << 53) || v.asInteger() < -(1LL << 53)) continue;
-            d = static_cast<double>(v.asInteger());
-        } else if (v.kind() == ValueKind::Float) {
-            d = v.asFloat();
-        } else if (v.kind() == ValueKind::Boolean) {
-            d = v.asBoolean() ? 1 : 0;
-        } else {
-            continue;
-        }
-        if (!std::isfinite(d)) continue;
-        values.emplace(name, d);
+    for (const auto& [name, d] : values) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%s=%.17g;", name.c_str(), d);
         key += buf;
     }
-    if (values.empty()) return tr;
     auto it = core_->cache.find(key);
     if (it != core_->cache.end()) {
         ++core_->stats.reused;
@@ -734,6 +717,29 @@ struct Registrar {
 } registrar;
 
 }  // namespace
+
+SwitchValues switchValues(const std::vector<std::string>& switches, const ParamValues& params) {
+    SwitchValues values;
+    for (const std::string& name : switches) {
+        auto it = params.find(name);
+        if (it == params.end()) continue;
+        const Value& v = it->second;
+        double d;
+        if (v.kind() == ValueKind::Integer) {
+            // Beyond 2^53 a double is no longer the integer itself.
+            if (v.asInteger() > (1LL << 53) || v.asInteger() < -(1LL << 53)) continue;
+            d = static_cast<double>(v.asInteger());
+        } else if (v.kind() == ValueKind::Float) {
+            d = v.asFloat();
+        } else if (v.kind() == ValueKind::Boolean) {
+            d = v.asBoolean() ? 1 : 0;
+        } else {
+            continue;
+        }
+        if (std::isfinite(d)) values.emplace(name, d);
+    }
+    return values;
+}
 
 void configureEngine() {
     // The engine counts every allocation under a process-wide lock, for

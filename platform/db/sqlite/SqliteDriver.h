@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/Driver.h"
+#include "db/sqlite/OracleDialect.h"
 
 struct sqlite3;
 
@@ -20,6 +21,11 @@ struct TranslationStats {
     long long translated = 0, reused = 0;
 };
 TranslationStats translationStats(db::Connection& connection);
+
+// The values a run decides its statement's switches with (a translation's
+// `switches`, looked up in its parameters): numbers and booleans only, and an
+// integer only where a double holds it exactly. Anything else stays a test.
+SwitchValues switchValues(const std::vector<std::string>& switches, const ParamValues& params);
 
 // The engine settings every connection of this driver gets, for a tool that
 // opens the files raw and must compare like with like: sort helper threads
