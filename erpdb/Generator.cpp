@@ -45,8 +45,8 @@ private:
 
 class Stmt {
 public:
-    Stmt(sqlite3* db, const std::string& sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK)
+    Stmt(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string(sqlite3_errmsg(db)) + " in: " + sql);
     }
     ~Stmt() { sqlite3_finalize(st_); }
@@ -267,40 +267,6 @@ INSERT INTO TALMO_FIN.INSTRUCAO_COBRANCA VALUES
     }
 }
 
-// A ledger writes its rows as they happen: a title when it is issued, a
-// settlement or an instruction on its date. The generator draws keys in an
-// order of its own, unrelated to the dates; stored in that order, the titles
-// of one month would lie all over the file and a report of a month would read
-// most of it. So the rows of these tables are drawn into a staging table of
-// the same columns (temp."SCHEMA.TABLE") and stored in the order a ledger
-// would have written them. Rows and keys stay as drawn: only where they lie
-// in the file changes. (Invoices and their links to titles are read by key
-// only, a few per month's report: they stay in the order drawn.)
-struct LedgerOrder {
-    const char* table;
-    const char* by;  // of a staged row X
-};
-constexpr LedgerOrder kLedger[] = {
-    {"TALMO_FIN.TITULO_RECEBER", "X.DATA_EMISSAO"},
-    {"TALMO_FIN.RECEBIMENTO_TITULO", "X.DATA"},
-    {"TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE", "X.DATA"},
-    {"TALMO_FIN.RECEBIMENTO_FATURA", "X.DATA"},
-    {"TALMO_FIN.INSTRUCAO_TITULO", "X.DATA"},
-};
-
-std::string staged(const char* table) { return std::string("temp.\"") + table + "\""; }
-
-void stageLedger(sqlite3* db) {
-    for (const LedgerOrder& o : kLedger)
-        exec(db, "CREATE TABLE " + staged(o.table) + " AS SELECT * FROM " + o.table + " WHERE 0");
-}
-
-void storeInLedgerOrder(sqlite3* db) {
-    for (const LedgerOrder& o : kLedger)
-        exec(db, std::string("INSERT INTO ") + o.table + " SELECT * FROM " + staged(o.table) + " X ORDER BY " + o.by +
-                     ", X.rowid; DROP TABLE " + staged(o.table));
-}
-
 }  // namespace
 
 // ---- tax ids and logos -----------------------------------------------------------
@@ -444,9 +410,8 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
             counts.borderos = seq;
         }
 
-        stageLedger(db);
         Stmt tit(db,
-                 "INSERT INTO " + staged("TALMO_FIN.TITULO_RECEBER") + " (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, "
+                 "INSERT INTO TALMO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, "
                  "CODIGO_EMPRESA_LOCAL, CODIGO_CLIENTE, NUMERO_TITULO, CODIGO_ESPECIE, TIPO_DOC, ID_ESPECIE_COBRANCA, "
                  "CODIGO_GRUPO_EMPENHO, CODIGO_EMPENHO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, CIFRA_REGISTRO, ORIGEM, "
                  "SEQUENCIAL_BORDERO, DATA_BAIXA_PERDA, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, PERCENTUAL_DESCONTO, "
@@ -454,10 +419,10 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
         const char* receiptCols =
             " (SEQUENCIAL_RECEBIMENTO, SEQUENCIAL_TITULO_RECEBER, DATA, DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO, "
             "DESCONTO1, DESCONTO2, VALOR_LIQUIDO) VALUES (?,?,?,?,?,?,?,?,?)";
-        Stmt recTit(db, "INSERT INTO " + staged("TALMO_FIN.RECEBIMENTO_TITULO") + receiptCols);
-        Stmt recChe(db, "INSERT INTO " + staged("TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE") + receiptCols);
-        Stmt recFat(db, "INSERT INTO " + staged("TALMO_FIN.RECEBIMENTO_FATURA") + receiptCols);
-        Stmt ins(db, "INSERT INTO " + staged("TALMO_FIN.INSTRUCAO_TITULO") + " VALUES (?,?,?,?,?)");
+        Stmt recTit(db, (std::string("INSERT INTO TALMO_FIN.RECEBIMENTO_TITULO") + receiptCols).c_str());
+        Stmt recChe(db, (std::string("INSERT INTO TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE") + receiptCols).c_str());
+        Stmt recFat(db, (std::string("INSERT INTO TALMO_FIN.RECEBIMENTO_FATURA") + receiptCols).c_str());
+        Stmt ins(db, "INSERT INTO TALMO_FIN.INSTRUCAO_TITULO VALUES (?,?,?,?,?)");
         Stmt nota(db, "INSERT INTO TALMO_MAT.NOTA_SAIDA VALUES (?,?,?,'1',?,?)");
         Stmt rel(db, "INSERT INTO TALMO_FIN.RELACIONAMENTO_TITULO_RECEBER VALUES (?,?)");
 
@@ -598,7 +563,6 @@ GeneratorCounts generate(sqlite3* db, const GeneratorOptions& opt) {
         counts.titles = title;
         counts.receipts = receipt;
         counts.instructions = instruction;
-        storeInLedgerOrder(db);
         exec(db, "COMMIT");
         if (opt.progress) opt.progress(title);
     } catch (...) {

@@ -167,23 +167,3 @@ TEST_F(GeneratedTest, SettlementsAreConsistent) {
     EXPECT_EQ(counts_.titles, 3000);
     EXPECT_EQ(count("TALMO_FIN.TITULO_RECEBER"), "3000");
 }
-
-TEST_F(GeneratedTest, RowsLieInTheOrderALedgerWritesThem) {
-    // Titles as issued, settlements and instructions on their dates: a month's
-    // rows lie together in the file, as in a real ledger.
-    const struct {
-        const char* table;
-        const char* date;
-    } tables[] = {
-        {"TALMO_FIN.TITULO_RECEBER", "DATA_EMISSAO"},   {"TALMO_FIN.RECEBIMENTO_TITULO", "DATA"},
-        {"TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE", "DATA"}, {"TALMO_FIN.RECEBIMENTO_FATURA", "DATA"},
-        {"TALMO_FIN.INSTRUCAO_TITULO", "DATA"},
-    };
-    for (const auto& t : tables) {
-        EXPECT_NE(count(t.table), "0") << t.table;
-        EXPECT_EQ(count(std::string("(SELECT ") + t.date + " D, LAG(" + t.date + ") OVER (ORDER BY rowid) P FROM " +
-                        t.table + ") WHERE D < P"),
-                  "0")
-            << t.table;
-    }
-}
