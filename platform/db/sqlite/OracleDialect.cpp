@@ -8,6 +8,7 @@
 
 #include "db/Error.h"
 #include "db/SqlLexer.h"
+#include "db/sqlite/JoinLookup.h"
 #include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/UnicodeCase.h"
 
@@ -1614,9 +1615,7 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
     return result;
 }
 
-}  // namespace
-
-Translation translate(std::string_view sql, const DialectCatalog& catalog, const SwitchValues* switches) {
+Translation translateText(std::string_view sql, const DialectCatalog& catalog, const SwitchValues* switches) {
     // A NUL byte ends the text for SQLite, also inside a literal.
     if (const std::size_t nul = sql.find('\0'); nul != std::string_view::npos)
         throw Error("ORA-00911: invalid character at " + db::sql::describePlace(sql, nul));
@@ -1636,6 +1635,20 @@ Translation translate(std::string_view sql, const DialectCatalog& catalog, const
     }
     Parser parser(sql, std::move(significant), catalog, switches);
     return parser.run();
+}
+
+}  // namespace
+
+Translation translate(std::string_view sql, const DialectCatalog& catalog, const SwitchValues* switches) {
+    if (const auto lookups = groupedJoinsAsLookups(sql)) {
+        try {
+            return translateText(*lookups, catalog, switches);
+        } catch (const Error&) {
+            // Read as written: the error names its place in the text the
+            // caller sent.
+        }
+    }
+    return translateText(sql, catalog, switches);
 }
 
 }  // namespace db::sqlite

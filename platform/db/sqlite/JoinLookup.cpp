@@ -1,0 +1,381 @@
+#include "db/sqlite/JoinLookup.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "db/SqlLexer.h"
+
+namespace db::sqlite {
+
+namespace {
+
+using db::sql::Token;
+using db::sql::TokenKind;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The significant tokens of a text, with each parenthesis's partner and each
+// token's depth (a parenthesis has the depth of what surrounds it).
+struct Tokens {
+    std::string_view src;
+    std::vector<Token> t;
+    std::vector<std::size_t> partner;
+    std::vector<std::size_t> depth;
+};
+
+std::optional<Tokens> scan(std::string_view src) {
+    Tokens r;
+    r.src = src;
+    for (const Token& tk : db::sql::tokenize(src)) {
+        if (tk.kind == TokenKind::Error) return std::nullopt;
+        if (!tk.isTrivia()) r.t.push_back(tk);
+    }
+    r.partner.assign(r.t.size(), kNone);
+    r.depth.assign(r.t.size(), 0);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < r.t.size(); ++i) {
+        if (r.t[i].isOp("(")) {
+            r.depth[i] = open.size();
+            open.push_back(i);
+        } else if (r.t[i].isOp(")")) {
+            if (open.empty()) return std::nullopt;
+            r.partner[i] = open.back();
+            r.partner[open.back()] = i;
+            open.pop_back();
+            r.depth[i] = open.size();
+        } else {
+            r.depth[i] = open.size();
+        }
+    }
+    if (!open.empty()) return std::nullopt;
+    return r;
+}
+
+// Words that end or join clauses: never an alias.
+bool clauseWord(const Token& t) {
+    static constexpr const char* words[] = {
+        "SELECT", "FROM",  "WHERE", "GROUP",   "HAVING", "ORDER",   "UNION", "INTERSECT", "MINUS",
+        "EXCEPT", "LEFT",  "RIGHT", "INNER",   "FULL",   "CROSS",   "JOIN",  "OUTER",     "ON",
+        "USING",  "NATURAL", "AS",  "CONNECT", "START",  "DISTINCT", "UNIQUE", "ALL",     "OVER",
+        "KEEP",   "BY",    "AND",   "OR",      "NOT",    "WITH",    "FOR"};
+    return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return t.isKeyword(w); });
+}
+
+bool isName(const Token& t) {
+    return t.kind == TokenKind::QuotedIdent || (t.kind == TokenKind::Ident && !clauseWord(t));
+}
+
+std::string nameOf(const Token& t) {
+    return t.kind == TokenKind::QuotedIdent ? t.value() : db::sql::upperAscii(t.text);
+}
+
+bool sameName(const Token& a, const Token& b) { return isName(a) && isName(b) && nameOf(a) == nameOf(b); }
+
+std::size_t endOf(const Token& t) { return t.offset + t.text.size(); }
+
+// The text of tokens [b, e), with what lies between them.
+std::string_view slice(const Tokens& x, std::size_t b, std::size_t e) {
+    return x.src.substr(x.t[b].offset, endOf(x.t[e - 1]) - x.t[b].offset);
+}
+
+struct Range {
+    std::size_t b, e;  // tokens [b, e)
+};
+
+// Splits [b, e) at the commas of depth d.
+std::vector<Range> items(const Tokens& x, std::size_t b, std::size_t e, std::size_t d) {
+    std::vector<Range> r;
+    std::size_t from = b;
+    for (std::size_t i = b; i < e; ++i)
+        if (x.depth[i] == d && x.t[i].isOp(",")) {
+            r.push_back({from, i});
+            from = i + 1;
+        }
+    r.push_back({from, e});
+    return r;
+}
+
+// A select item that is a column, T.C or C, maybe renamed: its expression
+// and the name it gives.
+struct ColumnItem {
+    Range expr;
+    std::string name;
+};
+
+std::optional<ColumnItem> columnItem(const Tokens& x, Range r) {
+    std::size_t k = r.b;
+    if (r.e - r.b >= 3 && isName(x.t[k]) && x.t[k + 1].isOp(".") && isName(x.t[k + 2])) k += 3;
+    else if (r.e > r.b && isName(x.t[k])) k += 1;
+    else return std::nullopt;
+    ColumnItem c{{r.b, k}, nameOf(x.t[k - 1])};
+    if (k < r.e && x.t[k].isKeyword("AS")) ++k;
+    if (k == r.e) return x.t[k - 1].isKeyword("AS") ? std::nullopt : std::optional(c);
+    if (k + 1 != r.e || !isName(x.t[k])) return std::nullopt;
+    c.name = nameOf(x.t[k]);
+    return c;
+}
+
+// SUM(...) NAME, MIN, MAX or AVG: its call and the name it gives.
+struct AggregateItem {
+    Range call;
+    std::size_t nameToken;
+};
+
+std::optional<AggregateItem> aggregateItem(const Tokens& x, Range r) {
+    const Token& f = x.t[r.b];
+    if (!(f.isKeyword("SUM") || f.isKeyword("MIN") || f.isKeyword("MAX") || f.isKeyword("AVG"))) return std::nullopt;
+    if (r.e - r.b < 4 || !x.t[r.b + 1].isOp("(")) return std::nullopt;
+    std::size_t k = x.partner[r.b + 1] + 1;
+    if (k >= r.e) return std::nullopt;
+    const Range call{r.b, k};
+    if (x.t[k].isKeyword("AS")) ++k;
+    if (k + 1 != r.e || !isName(x.t[k])) return std::nullopt;
+    return AggregateItem{call, k};
+}
+
+// One arm of the grouped subquery's source: where its WHERE is (kNone if
+// none), the expression of its key column, and its last token.
+struct Arm {
+    std::size_t where = kNone;
+    Range key{};
+    std::size_t last = 0;
+};
+
+// The arms of the derived table in parentheses (open, close): SELECTs joined
+// by UNION [ALL], none grouped or ordered. `key` names the column to find.
+std::optional<std::vector<Arm>> arms(const Tokens& x, std::size_t open, std::size_t close, const std::string& key) {
+    const std::size_t d = x.depth[open] + 1;
+    std::vector<Range> spans;
+    std::size_t from = open + 1;
+    for (std::size_t i = open + 1; i < close; ++i) {
+        if (x.depth[i] != d) continue;
+        const Token& t = x.t[i];
+        if (t.isKeyword("UNION")) {
+            spans.push_back({from, i});
+            from = i + (i + 1 < close && x.t[i + 1].isKeyword("ALL") ? 2 : 1);
+        } else if (t.isKeyword("INTERSECT") || t.isKeyword("MINUS") || t.isKeyword("EXCEPT") || t.isKeyword("ORDER") ||
+                   t.isKeyword("GROUP") || t.isKeyword("HAVING") || t.isKeyword("WITH") || t.isKeyword("CONNECT") ||
+                   t.isKeyword("START") || t.isKeyword("FOR") || t.isKeyword("FETCH") || t.isKeyword("OFFSET")) {
+            return std::nullopt;
+        }
+    }
+    spans.push_back({from, close});
+
+    std::vector<Arm> out;
+    std::size_t keyAt = kNone;  // the key's place in the select list, from the first arm
+    for (const Range& s : spans) {
+        if (s.e <= s.b || !x.t[s.b].isKeyword("SELECT")) return std::nullopt;
+        std::size_t listFrom = s.b + 1;
+        if (listFrom < s.e && (x.t[listFrom].isKeyword("DISTINCT") || x.t[listFrom].isKeyword("UNIQUE") ||
+                               x.t[listFrom].isKeyword("ALL")))
+            ++listFrom;
+        Arm arm;
+        arm.last = s.e - 1;
+        std::size_t fromAt = kNone;
+        for (std::size_t i = listFrom; i < s.e; ++i) {
+            if (x.depth[i] != d) continue;
+            if (fromAt == kNone && x.t[i].isKeyword("FROM")) fromAt = i;
+            else if (fromAt != kNone && x.t[i].isKeyword("WHERE")) arm.where = i;
+        }
+        if (fromAt == kNone || fromAt == listFrom) return std::nullopt;
+        const std::vector<Range> list = items(x, listFrom, fromAt, d);
+        if (keyAt == kNone) {
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const auto c = columnItem(x, list[k]);
+                if (c && c->name == key) {
+                    if (keyAt != kNone) return std::nullopt;  // two columns of that name
+                    keyAt = k;
+                }
+            }
+            if (keyAt == kNone) return std::nullopt;
+        }
+        if (keyAt >= list.size()) return std::nullopt;
+        const auto c = columnItem(x, list[keyAt]);
+        if (!c) return std::nullopt;
+        arm.key = c->expr;
+        out.push_back(arm);
+    }
+    return out;
+}
+
+struct Rewrite {
+    std::size_t from, to;  // source offsets replaced
+    std::string text;
+};
+
+std::string applied(std::string_view src, std::vector<Rewrite> edits) {
+    std::sort(edits.begin(), edits.end(), [](const Rewrite& a, const Rewrite& b) { return a.from < b.from; });
+    std::string out;
+    std::size_t at = 0;
+    for (const Rewrite& e : edits) {
+        out.append(src.substr(at, e.from - at));
+        out += e.text;
+        at = e.to;
+    }
+    out.append(src.substr(at));
+    return out;
+}
+
+// Tries the LEFT JOIN at token `left`; the whole rewritten text, or nullopt.
+std::optional<std::string> lookupFor(const Tokens& x, std::size_t left) {
+    const auto& t = x.t;
+    const std::size_t n = t.size();
+    std::size_t k = left + 1;
+    if (k < n && t[k].isKeyword("OUTER")) ++k;
+    if (k + 1 >= n || !t[k].isKeyword("JOIN") || !t[k + 1].isOp("(")) return std::nullopt;
+    const std::size_t open = k + 1, close = x.partner[open];
+    const std::size_t d = x.depth[open];
+
+    // The subquery: SELECT S.K, AGG(...) N, ... FROM ( arms ) S GROUP BY S.K
+    if (!t[open + 1].isKeyword("SELECT")) return std::nullopt;
+    std::size_t fromAt = kNone;
+    for (std::size_t i = open + 2; i < close; ++i)
+        if (x.depth[i] == d + 1 && t[i].isKeyword("FROM")) {
+            fromAt = i;
+            break;
+        }
+    if (fromAt == kNone || !t[fromAt + 1].isOp("(")) return std::nullopt;
+    const std::size_t srcOpen = fromAt + 1, srcClose = x.partner[srcOpen];
+    const std::size_t s = srcClose + 1;  // the derived table's alias
+    if (s + 6 != close || !isName(t[s]) || !t[s + 1].isKeyword("GROUP") || !t[s + 2].isKeyword("BY") ||
+        !sameName(t[s + 3], t[s]) || !t[s + 4].isOp(".") || !isName(t[s + 5]))
+        return std::nullopt;
+    const std::string key = nameOf(t[s + 5]);
+
+    bool keySelected = false;
+    std::vector<AggregateItem> aggregates;
+    for (const Range& r : items(x, open + 2, fromAt, d + 1)) {
+        if (const auto c = columnItem(x, r);
+            c && c->expr.e - c->expr.b == 3 && sameName(t[c->expr.b], t[s]) && c->name == key) {
+            keySelected = true;
+        } else if (const auto a = aggregateItem(x, r)) {
+            aggregates.push_back(*a);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!keySelected || aggregates.empty()) return std::nullopt;
+    const auto source = arms(x, srcOpen, srcClose, key);
+    if (!source) return std::nullopt;
+
+    // ... J ON J.K = X.C (either way round), and nothing more in the ON.
+    const std::size_t j = close + 1;
+    if (j + 9 > n || !isName(t[j]) || !t[j + 1].isKeyword("ON") || !t[j + 5].isOp("=")) return std::nullopt;
+    auto column = [&](std::size_t i) { return isName(t[i]) && t[i + 1].isOp(".") && isName(t[i + 2]); };
+    if (!column(j + 2) || !column(j + 6)) return std::nullopt;
+    std::size_t mine = j + 2, outer = j + 6;
+    if (!sameName(t[mine], t[j])) std::swap(mine, outer);
+    if (!sameName(t[mine], t[j]) || sameName(t[outer], t[j]) || nameOf(t[mine + 2]) != key) return std::nullopt;
+    const std::size_t onEnd = j + 9;  // first token after the ON
+    if (onEnd < n) {
+        const Token& after = t[onEnd];
+        const bool ends = after.isOp(")") || after.isOp(",") || after.isKeyword("WHERE") || after.isKeyword("GROUP") ||
+                          after.isKeyword("ORDER") || after.isKeyword("UNION") || after.isKeyword("INTERSECT") ||
+                          after.isKeyword("MINUS") || after.isKeyword("EXCEPT") || after.isKeyword("LEFT") ||
+                          after.isKeyword("RIGHT") || after.isKeyword("INNER") || after.isKeyword("FULL") ||
+                          after.isKeyword("CROSS") || after.isKeyword("JOIN") || after.isKeyword("HAVING");
+        if (!ends) return std::nullopt;
+    }
+
+    // The query whose FROM holds the join: from its SELECT to where it ends.
+    const std::size_t dc = x.depth[left];
+    std::size_t core = kNone;
+    for (std::size_t i = left; i-- > 0;) {
+        if (x.depth[i] < dc) break;
+        if (x.depth[i] == dc && t[i].isKeyword("SELECT")) {
+            core = i;
+            break;
+        }
+    }
+    if (core == kNone) return std::nullopt;
+    std::size_t coreEnd = n, coreFrom = kNone;
+    for (std::size_t i = core + 1; i < n; ++i) {
+        if (x.depth[i] < dc) {
+            coreEnd = i;
+            break;
+        }
+        if (x.depth[i] != dc) continue;
+        if (coreFrom == kNone && t[i].isKeyword("FROM")) coreFrom = i;
+        if (t[i].isKeyword("UNION") || t[i].isKeyword("INTERSECT") || t[i].isKeyword("MINUS") ||
+            t[i].isKeyword("EXCEPT")) {
+            coreEnd = i;
+            break;
+        }
+        // A grouped query reads its columns as groups; leave it as written.
+        if (t[i].isKeyword("GROUP") || t[i].isKeyword("HAVING")) return std::nullopt;
+    }
+
+    // Inside the arms, the outer table's name must not name something else.
+    for (std::size_t i = open; i <= close; ++i)
+        if (sameName(t[i], t[outer]) && !t[i - 1].isOp(".")) return std::nullopt;
+
+    // Every use of J: its alias, its ON, and J.N of an aggregate N in the query.
+    std::vector<std::pair<std::size_t, const AggregateItem*>> uses;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!sameName(t[i], t[j]) || (i > 0 && t[i - 1].isOp("."))) continue;
+        if (i == j || i == mine) continue;
+        if (i <= core || i >= coreEnd || (i >= open && i <= close) || i + 2 >= n || !t[i + 1].isOp(".") ||
+            !isName(t[i + 2]))
+            return std::nullopt;
+        const auto a = std::find_if(aggregates.begin(), aggregates.end(),
+                                    [&](const AggregateItem& ai) { return sameName(t[ai.nameToken], t[i + 2]); });
+        if (a == aggregates.end()) return std::nullopt;
+        uses.emplace_back(i, &*a);
+    }
+    if (uses.empty()) return std::nullopt;
+
+    // The arms again, each with the key of the outer row.
+    const std::string keyOf = " = " + std::string(slice(x, outer, outer + 3));
+    std::vector<Rewrite> inArms;
+    for (const Arm& a : *source) {
+        const std::string cond = std::string(slice(x, a.key.b, a.key.e)) + keyOf;
+        const std::size_t end = endOf(t[a.last]);
+        if (a.where == kNone) {
+            inArms.push_back({end, end, " WHERE " + cond});
+        } else {
+            const std::size_t w = t[a.where + 1].offset;
+            inArms.push_back({w, w, "("});
+            inArms.push_back({end, end, ") AND " + cond});
+        }
+    }
+    const std::size_t armsFrom = endOf(t[srcOpen]);
+    const std::string armsText =
+        applied(x.src.substr(0, t[srcClose].offset), std::move(inArms)).substr(armsFrom);
+    const std::string sourceText = " FROM (" + armsText + ") " + std::string(slice(x, s, s + 1)) + ")";
+
+    std::vector<Rewrite> edits;
+    edits.push_back({t[left].offset, endOf(t[onEnd - 1]), ""});
+    for (const auto& [i, a] : uses) {
+        std::string lookup = "(SELECT " + std::string(slice(x, a->call.b, a->call.e)) + sourceText;
+        // A column alone in the select list keeps the heading it had.
+        const bool alone = x.depth[i] == dc && i < coreFrom &&
+                           (t[i - 1].isOp(",") || t[i - 1].isKeyword("SELECT") || t[i - 1].isKeyword("DISTINCT") ||
+                            t[i - 1].isKeyword("UNIQUE") || t[i - 1].isKeyword("ALL")) &&
+                           i + 3 < n && (t[i + 3].isOp(",") || t[i + 3].isKeyword("FROM"));
+        if (alone) lookup += " " + std::string(slice(x, a->nameToken, a->nameToken + 1));
+        edits.push_back({t[i].offset, endOf(t[i + 2]), std::move(lookup)});
+    }
+    return applied(x.src, std::move(edits));
+}
+
+}  // namespace
+
+std::optional<std::string> groupedJoinsAsLookups(std::string_view sql) {
+    std::optional<std::string> text;
+    // Each rewrite is made on the text the previous one left; a statement
+    // holds few such joins, the bound only guards against a loop.
+    for (int round = 0; round < 16; ++round) {
+        const auto x = scan(text ? std::string_view(*text) : sql);
+        if (!x || x->t.empty()) return text;
+        if (!(x->t[0].isKeyword("SELECT") || x->t[0].isKeyword("WITH") || x->t[0].isOp("("))) return text;
+        std::optional<std::string> next;
+        for (std::size_t i = 0; i < x->t.size() && !next; ++i)
+            if (x->t[i].isKeyword("LEFT")) next = lookupFor(*x, i);
+        if (!next) break;
+        text = std::move(next);
+    }
+    return text;
+}
+
+}  // namespace db::sqlite
