@@ -17,6 +17,7 @@
 #include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/SqliteDriver.h"
+#include "db/sqlite/SqliteDriver.h"
 #include "erpdb/Schema.h"
 
 namespace bench {
@@ -59,6 +60,9 @@ public:
                              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
         sqlite3_finalize(st);
         return out;
+    }
+    std::vector<std::string> indexLeads(const std::string& schema, const std::string& table) const override {
+        return db::sqlite::indexLeads(h_, schema, table);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/SqlLexer.h"
+#include "db/sqlite/OracleDialect.h"
 
 namespace db::sqlite {
 
@@ -138,13 +139,122 @@ std::optional<AggregateItem> aggregateItem(const Tokens& x, Range r) {
 // none), the expression of its key column, and its last token.
 struct Arm {
     std::size_t where = kNone;
-    Range key{};
+    Range key{};                      // the arm's key column
+    std::string keyText;              // the column the outer key is compared with
+    std::vector<std::size_t> commas;  // of its FROM list, to join in the order written
     std::size_t last = 0;
 };
 
+// A column T.C as (qualifier, column), upper-case.
+using Col = std::pair<std::string, std::string>;
+
+bool plainWord(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+    }) && !(s[0] >= '0' && s[0] <= '9');
+}
+
+// The order in which an arm's tables are read for one key. The engine would
+// start from a table with a unique key (the outer key reaches every table
+// equated with it), however many of them hold no row for that key; a lookup
+// runs once per row of the enclosing query, so it starts from the first table
+// written instead and keeps the written order. That is only safe when every
+// table is reached through an index: the first by a column equal to the key,
+// each next one by a column equal to the key or to a column of a table before
+// it. Sets arm.keyText and arm.commas; false when a table is not so reached
+// or the FROM list is not a list of tables.
+bool writtenOrder(const Tokens& x, std::size_t fromAt, std::size_t end, std::size_t d, const DialectCatalog& catalog,
+                  Arm& arm) {
+    const auto& t = x.t;
+    if (arm.key.e - arm.key.b != 3) return false;
+    struct Table {
+        std::string schema, table, name;  // name: the alias, else the table
+        std::size_t nameToken;
+    };
+    std::vector<Table> tables;
+    const std::size_t listEnd = arm.where == kNone ? end : arm.where;
+    for (const Range& r : items(x, fromAt + 1, listEnd, d)) {
+        Table tb;
+        std::size_t k = r.b;
+        if (r.e - r.b >= 3 && isName(t[k]) && t[k + 1].isOp(".") && isName(t[k + 2])) {
+            tb.schema = nameOf(t[k]);
+            tb.table = nameOf(t[k + 2]);
+            tb.nameToken = k + 2;
+            k += 3;
+        } else if (r.e > r.b && isName(t[k])) {
+            tb.table = nameOf(t[k]);
+            tb.nameToken = k;
+            k += 1;
+        } else {
+            return false;
+        }
+        if (k + 1 == r.e && isName(t[k])) tb.nameToken = k;
+        else if (k != r.e) return false;
+        tb.name = nameOf(t[tb.nameToken]);
+        tables.push_back(tb);
+    }
+    for (std::size_t i = fromAt + 1; i < listEnd; ++i)
+        if (x.depth[i] == d && t[i].isOp(",")) arm.commas.push_back(i);
+
+    // Equalities of two columns among the WHERE's top-level conditions.
+    std::vector<std::pair<Col, Col>> equal;
+    if (arm.where != kNone) {
+        bool between = false;
+        std::size_t from = arm.where + 1;
+        for (std::size_t i = arm.where + 1; i <= end; ++i) {
+            if (i < end) {
+                if (x.depth[i] != d) continue;
+                if (t[i].isKeyword("BETWEEN")) between = true;
+                if (!t[i].isKeyword("AND")) continue;
+                if (between) {
+                    between = false;
+                    continue;
+                }
+            }
+            if (i - from == 7 && isName(t[from]) && t[from + 1].isOp(".") && isName(t[from + 2]) &&
+                t[from + 3].isOp("=") && isName(t[from + 4]) && t[from + 5].isOp(".") && isName(t[from + 6]))
+                equal.push_back({{nameOf(t[from]), nameOf(t[from + 2])}, {nameOf(t[from + 4]), nameOf(t[from + 6])}});
+            from = i + 1;
+        }
+    }
+    std::vector<Col> keyClass = {{nameOf(t[arm.key.b]), nameOf(t[arm.key.b + 2])}};
+    auto inKey = [&](const Col& c) { return std::find(keyClass.begin(), keyClass.end(), c) != keyClass.end(); };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [a, b] : equal)
+            if (inKey(a) != inKey(b)) {
+                keyClass.push_back(inKey(a) ? b : a);
+                grew = true;
+            }
+    }
+    auto before = [&](std::size_t k, const std::string& name) {
+        for (std::size_t j = 0; j < k; ++j)
+            if (tables[j].name == name) return true;
+        return false;
+    };
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        bool reached = false;
+        for (const std::string& lead : catalog.indexLeads(tables[k].schema, tables[k].table)) {
+            const Col c{tables[k].name, lead};
+            if (inKey(c) && plainWord(lead)) {
+                reached = true;
+                if (k == 0) arm.keyText = std::string(slice(x, tables[0].nameToken, tables[0].nameToken + 1)) + "." + lead;
+            } else if (k > 0) {
+                reached = std::any_of(equal.begin(), equal.end(), [&](const std::pair<Col, Col>& e) {
+                    return (e.first == c && before(k, e.second.first)) || (e.second == c && before(k, e.first.first));
+                });
+            }
+            if (reached) break;
+        }
+        if (!reached) return false;
+    }
+    return true;
+}
+
 // The arms of the derived table in parentheses (open, close): SELECTs joined
 // by UNION [ALL], none grouped or ordered. `key` names the column to find.
-std::optional<std::vector<Arm>> arms(const Tokens& x, std::size_t open, std::size_t close, const std::string& key) {
+std::optional<std::vector<Arm>> arms(const Tokens& x, std::size_t open, std::size_t close, const std::string& key,
+                                     const DialectCatalog& catalog) {
     const std::size_t d = x.depth[open] + 1;
     std::vector<Range> spans;
     std::size_t from = open + 1;
@@ -194,6 +304,7 @@ std::optional<std::vector<Arm>> arms(const Tokens& x, std::size_t open, std::siz
         const auto c = columnItem(x, list[keyAt]);
         if (!c) return std::nullopt;
         arm.key = c->expr;
+        if (!writtenOrder(x, fromAt, s.e, d, catalog, arm)) return std::nullopt;
         out.push_back(arm);
     }
     return out;
@@ -218,7 +329,7 @@ std::string applied(std::string_view src, std::vector<Rewrite> edits) {
 }
 
 // Tries the LEFT JOIN at token `left`; the whole rewritten text, or nullopt.
-std::optional<std::string> lookupFor(const Tokens& x, std::size_t left) {
+std::optional<std::string> lookupFor(const Tokens& x, std::size_t left, const DialectCatalog& catalog) {
     const auto& t = x.t;
     const std::size_t n = t.size();
     std::size_t k = left + 1;
@@ -250,13 +361,19 @@ std::optional<std::string> lookupFor(const Tokens& x, std::size_t left) {
             c && c->expr.e - c->expr.b == 3 && sameName(t[c->expr.b], t[s]) && c->name == key) {
             keySelected = true;
         } else if (const auto a = aggregateItem(x, r)) {
+            // Two columns of one name are the server's ORA-00918 when read.
+            const std::string name = nameOf(t[a->nameToken]);
+            if (name == key || std::any_of(aggregates.begin(), aggregates.end(), [&](const AggregateItem& b) {
+                    return nameOf(t[b.nameToken]) == name;
+                }))
+                return std::nullopt;
             aggregates.push_back(*a);
         } else {
             return std::nullopt;
         }
     }
     if (!keySelected || aggregates.empty()) return std::nullopt;
-    const auto source = arms(x, srcOpen, srcClose, key);
+    const auto source = arms(x, srcOpen, srcClose, key, catalog);
     if (!source) return std::nullopt;
 
     // ... J ON J.K = X.C (either way round), and nothing more in the ON.
@@ -329,8 +446,9 @@ std::optional<std::string> lookupFor(const Tokens& x, std::size_t left) {
     const std::string keyOf = " = " + std::string(slice(x, outer, outer + 3));
     std::vector<Rewrite> inArms;
     for (const Arm& a : *source) {
-        const std::string cond = std::string(slice(x, a.key.b, a.key.e)) + keyOf;
+        const std::string cond = a.keyText + keyOf;
         const std::size_t end = endOf(t[a.last]);
+        for (std::size_t comma : a.commas) inArms.push_back({t[comma].offset, endOf(t[comma]), " CROSS JOIN"});
         if (a.where == kNone) {
             inArms.push_back({end, end, " WHERE " + cond});
         } else {
@@ -361,7 +479,7 @@ std::optional<std::string> lookupFor(const Tokens& x, std::size_t left) {
 
 }  // namespace
 
-std::optional<std::string> groupedJoinsAsLookups(std::string_view sql) {
+std::optional<std::string> groupedJoinsAsLookups(std::string_view sql, const DialectCatalog& catalog) {
     std::optional<std::string> text;
     // Each rewrite is made on the text the previous one left; a statement
     // holds few such joins, the bound only guards against a loop.
@@ -371,7 +489,7 @@ std::optional<std::string> groupedJoinsAsLookups(std::string_view sql) {
         if (!(x->t[0].isKeyword("SELECT") || x->t[0].isKeyword("WITH") || x->t[0].isOp("("))) return text;
         std::optional<std::string> next;
         for (std::size_t i = 0; i < x->t.size() && !next; ++i)
-            if (x->t[i].isKeyword("LEFT")) next = lookupFor(*x, i);
+            if (x->t[i].isKeyword("LEFT")) next = lookupFor(*x, i, catalog);
         if (!next) break;
         text = std::move(next);
     }

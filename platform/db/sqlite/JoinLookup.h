@@ -10,8 +10,10 @@
 //
 // SQLite computes such a subquery whole, for every key stored, before it
 // joins; it does not carry the join key into a grouped subquery. As a lookup
-// the work follows the rows selected, and each arm reaches its rows through
-// an index on the key.
+// the work follows the rows selected. Each arm's tables are joined in the
+// order written, from the first, which the key reaches through an index; the
+// rewrite is made only when every table of every arm is reached through an
+// index (the catalog's indexLeads), so that no lookup reads a table whole.
 //
 // The rows are the same: grouped by the key, the subquery has at most one
 // row per key, so the join neither repeats nor drops a row; and SUM, MIN, MAX
@@ -30,6 +32,9 @@
 
 namespace db::sqlite {
 
-std::optional<std::string> groupedJoinsAsLookups(std::string_view sql);
+class DialectCatalog;
+
+// `catalog` tells which columns lead an index (see writtenOrder in the source).
+std::optional<std::string> groupedJoinsAsLookups(std::string_view sql, const DialectCatalog& catalog);
 
 }  // namespace db::sqlite

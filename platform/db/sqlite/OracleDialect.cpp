@@ -1640,7 +1640,7 @@ Translation translateText(std::string_view sql, const DialectCatalog& catalog, c
 }  // namespace
 
 Translation translate(std::string_view sql, const DialectCatalog& catalog, const SwitchValues* switches) {
-    if (const auto lookups = groupedJoinsAsLookups(sql)) {
+    if (const auto lookups = groupedJoinsAsLookups(sql, catalog)) {
         try {
             return translateText(*lookups, catalog, switches);
         } catch (const Error&) {

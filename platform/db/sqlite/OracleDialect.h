@@ -28,6 +28,11 @@ public:
     // statement (schema may be empty); empty when unknown.
     virtual std::vector<std::pair<std::string, std::string>> columns(const std::string& schema,
                                                                      const std::string& table) const = 0;
+    // The first column of each index of a table given as written (schema may
+    // be empty), upper-case; empty when unknown.
+    virtual std::vector<std::string> indexLeads(const std::string& /*schema*/, const std::string& /*table*/) const {
+        return {};
+    }
 };
 
 enum class StatementKind {

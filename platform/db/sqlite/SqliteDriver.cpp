@@ -203,6 +203,10 @@ public:
         }
         return out;
     }
+    std::vector<std::string> indexLeads(const std::string& schema, const std::string& table) const override {
+        if (!schema.empty() && c_.sessionTables.count(schema + "." + table)) return {};
+        return sqlite::indexLeads(c_.db, schema, table);
+    }
 
 private:
     Core& c_;
@@ -760,6 +764,24 @@ void tuneConnection(sqlite3* db) {
     // map below, a year of a million titles selects in 31 s instead of 44.
     const unsigned cores = std::thread::hardware_concurrency();
     exec(db, "PRAGMA threads = " + std::to_string(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u)));
+}
+
+std::vector<std::string> indexLeads(sqlite3* db, const std::string& schema, const std::string& table) {
+    std::vector<std::string> out;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT upper(ii.name) FROM pragma_index_list(?1, ?2) il "
+                           "JOIN pragma_index_info(il.name, ?2) ii WHERE ii.seqno = 0 AND il.partial = 0",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return out;
+    }
+    StmtPtr s(raw);
+    sqlite3_bind_text(s.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s.get(), 2, schema.empty() ? "main" : schema.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(s.get()) == SQLITE_ROW)
+        if (const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))) out.emplace_back(n);
+    return out;
 }
 
 void tuneSchema(sqlite3* db, const std::string& schema) {

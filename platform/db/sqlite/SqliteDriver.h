@@ -34,6 +34,9 @@ SwitchValues switchValues(const std::vector<std::string>& switches, const ParamV
 void configureEngine();  // process-wide, before the first connection; idempotent
 void tuneConnection(sqlite3* db);
 void tuneSchema(sqlite3* db, const std::string& schema);
+// The first column of each full index of SCHEMA.TABLE (main when schema is
+// empty), upper-case: what DialectCatalog::indexLeads answers for a handle.
+std::vector<std::string> indexLeads(sqlite3* db, const std::string& schema, const std::string& table);
 
 // Creates the main file PATH (catalog tables ORA_CATALOG_SCHEMA, ORA_ROLE,
 // ORA_SESSION_TABLE, ORA_SERVER_CODE and the protected DUAL) and one file

@@ -14,6 +14,22 @@ namespace {
 
 using db::sqlite::groupedJoinsAsLookups;
 
+// ABAT1 and ABAT2 are indexed on CHAVE, VINCULO on ABAT; NOTA on nothing.
+class Indexes : public db::sqlite::DialectCatalog {
+public:
+    bool isFunction(const std::string&) const override { return false; }
+    std::optional<std::string> sessionTable(const std::string&, const std::string&) const override { return std::nullopt; }
+    std::vector<std::pair<std::string, std::string>> columns(const std::string&, const std::string&) const override {
+        return {};
+    }
+    std::vector<std::string> indexLeads(const std::string&, const std::string& table) const override {
+        if (table == "ABAT1" || table == "ABAT2") return {"CHAVE"};
+        if (table == "VINCULO") return {"ABAT"};
+        return {};
+    }
+};
+const Indexes kIndexes;
+
 // Rebates per title from two sources, one filtered with an OR (the key's
 // condition must not bind to half of it); MAIOR is read alone, as a whole
 // select item.
@@ -44,7 +60,18 @@ TEST(JoinLookup, ReadsTheGroupedJoinAsALookupPerRow) {
         "  FROM TALMO_FIN.TITULO T\n"
         "  \n"
         " ORDER BY T.CHAVE";
-    EXPECT_EQ(groupedJoinsAsLookups(kJoin), expected);
+    EXPECT_EQ(groupedJoinsAsLookups(kJoin, kIndexes), expected);
+
+    // An arm of several tables is read in the order written, from the one
+    // the key reaches, each next one through an index.
+    const std::string joined = replaced(kJoin, "FROM TALMO_FIN.ABAT2 B)",
+                                        "FROM TALMO_FIN.ABAT2 B, TALMO_FIN.VINCULO W WHERE W.ABAT = B.CHAVE)");
+    const auto lookups = groupedJoinsAsLookups(joined, kIndexes);
+    ASSERT_TRUE(lookups);
+    EXPECT_NE(lookups->find("FROM TALMO_FIN.ABAT2 B CROSS JOIN TALMO_FIN.VINCULO W WHERE (W.ABAT = B.CHAVE) AND "
+                            "B.CHAVE = T.CHAVE"),
+              std::string::npos)
+        << *lookups;
 }
 
 TEST(JoinLookup, LeavesEveryOtherShapeAsWritten) {
@@ -65,21 +92,17 @@ TEST(JoinLookup, LeavesEveryOtherShapeAsWritten) {
         {"an arm is grouped", replaced(kJoin, "TALMO_FIN.ABAT2 B)", "TALMO_FIN.ABAT2 B GROUP BY B.CHAVE, B.V)")},
         {"the arms intersect", replaced(kJoin, "UNION ALL", "INTERSECT")},
         {"grouped by something else", replaced(kJoin, "GROUP BY S.CHAVE)", "GROUP BY S.V)")},
+        {"two columns of one name", replaced(kJoin, "MAX(S.V) MAIOR", "MAX(S.V) TOTAL")},
         {"the alias is used outside the query",
          kJoin + " UNION ALL SELECT J.CHAVE, J.V, J.V FROM TALMO_FIN.ABAT1 J"},
         {"not a query", "CREATE VIEW TALMO_FIN.V AS " + kJoin},
+        {"an arm's table no index reaches",
+         replaced(kJoin, "FROM TALMO_FIN.ABAT2 B)", "FROM TALMO_FIN.ABAT2 B, TALMO_FIN.NOTA N WHERE N.ABAT = B.CHAVE)")},
+        {"an arm that starts from a table the key does not reach",
+         replaced(kJoin, "FROM TALMO_FIN.ABAT2 B)", "FROM TALMO_FIN.VINCULO W, TALMO_FIN.ABAT2 B WHERE W.ABAT = B.V)")},
     };
-    for (const Case& c : cases) EXPECT_EQ(groupedJoinsAsLookups(c.sql), std::nullopt) << c.why;
+    for (const Case& c : cases) EXPECT_EQ(groupedJoinsAsLookups(c.sql, kIndexes), std::nullopt) << c.why;
 }
-
-class NoCatalog : public db::sqlite::DialectCatalog {
-public:
-    bool isFunction(const std::string&) const override { return false; }
-    std::optional<std::string> sessionTable(const std::string&, const std::string&) const override { return std::nullopt; }
-    std::vector<std::pair<std::string, std::string>> columns(const std::string&, const std::string&) const override {
-        return {};
-    }
-};
 
 class JoinLookupRows : public dbtest::SqliteFixture {
 protected:
@@ -90,7 +113,9 @@ protected:
         raw("CREATE TABLE TALMO_FIN.ABAT1(CHAVE NUMBER, V NUMBER);"
             "CREATE TABLE TALMO_FIN.ABAT2(CHAVE NUMBER, V NUMBER);"
             "INSERT INTO TALMO_FIN.ABAT1 VALUES (1, 10), (1, 5), (2, -3), (NULL, 7), (9, 1);"
-            "INSERT INTO TALMO_FIN.ABAT2 VALUES (1, 2), (3, 4);");
+            "INSERT INTO TALMO_FIN.ABAT2 VALUES (1, 2), (3, 4);"
+            "CREATE INDEX TALMO_FIN.ABAT1_CHAVE ON ABAT1 (CHAVE);"
+            "CREATE INDEX TALMO_FIN.ABAT2_CHAVE ON ABAT2 (CHAVE);");
     }
 };
 
@@ -108,9 +133,8 @@ TEST_F(JoinLookupRows, AreTheRowsOfTheJoin) {
     }
     // The first ran as lookups, the second as a join: the comparison above
     // would prove nothing if both had been joins.
-    const NoCatalog catalog;
-    EXPECT_EQ(db::sqlite::translate(kJoin, catalog).statements.at(0).find("LEFT"), std::string::npos);
-    EXPECT_NE(db::sqlite::translate(asJoin, catalog).statements.at(0).find("LEFT"), std::string::npos);
+    EXPECT_EQ(db::sqlite::translate(kJoin, kIndexes).statements.at(0).find("LEFT"), std::string::npos);
+    EXPECT_NE(db::sqlite::translate(asJoin, kIndexes).statements.at(0).find("LEFT"), std::string::npos);
 }
 
 TEST_F(JoinLookupRows, AnErrorNamesItsPlaceInTheStatementAsSent) {
