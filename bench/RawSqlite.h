@@ -17,7 +17,6 @@
 #include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/SqliteDriver.h"
-#include "db/sqlite/SqliteDriver.h"
 #include "erpdb/Schema.h"
 
 namespace bench {

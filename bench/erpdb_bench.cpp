@@ -12,13 +12,14 @@
 //   erpdb_bench --print-statement [--month]   prints the report's statement as
 //                                it is sent with those values, to cut up in FILE
 // With ERPDB_BENCH_PLAN set, --selection and --statement print the engine's
-// plan first.
+// plan first; ERPDB_BENCH_RUNS=N runs --statement N times on one connection.
 //
 // The selection runs on the second size given (or the only one). Figures
 // only; nothing here passes or fails.
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -169,11 +170,20 @@ void statement(const std::string& file, const std::string& path, bool month) {
         db::ParamValues params;
         for (const auto& p : q.params()) params.emplace(p.name(), p.value());
         const auto values = db::sqlite::switchValues(db::sqlite::translate(q.sqlText(), catalog).switches, params);
-        printPlan(h, db::sqlite::translate(q.sqlText(), catalog, &values).statements.at(0));
+        const std::string translated = db::sqlite::translate(q.sqlText(), catalog, &values).statements.at(0);
+        std::printf("%s\n", translated.c_str());
+        printPlan(h, translated);
     }
-    const auto t0 = Clock::now();
-    q.open();
-    std::printf("%d rows in %.3f s\n", q.recordCount(), seconds(t0));
+    // The first run pays for the translation and for the pages it is the
+    // first to touch; the runs after it show what a report run again costs.
+    const char* runsEnv = std::getenv("ERPDB_BENCH_RUNS");
+    const int runs = std::max(1, runsEnv ? std::atoi(runsEnv) : 1);
+    for (int run = 0; run < runs; ++run) {
+        q.close();
+        const auto t0 = Clock::now();
+        q.open();
+        std::printf("%d rows in %.3f s\n", q.recordCount(), seconds(t0));
+    }
     if (q.recordCount() == 1) {
         // A cut that sums its layer: its figures, to compare two forms of it.
         for (int i = 0; i < q.fieldCount(); ++i) std::printf("%s%s", i ? " | " : "", q.field(i).asString().c_str());

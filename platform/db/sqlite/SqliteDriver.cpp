@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "db/Error.h"
 #include "db/SqlLexer.h"
@@ -162,15 +163,24 @@ struct Core {
     }
 };
 
+// One per translation: what it learns that may change between two
+// translations (a name that is no function yet) lasts as long as it does.
 class Catalog : public DialectCatalog {
 public:
     explicit Catalog(Core& c) : c_(c) {}
     bool isFunction(const std::string& upperName) const override {
         if (c_.functions.count(upperName)) return true;
+        // The adapter asks of every qualified column whether it is a package
+        // function called without parentheses: a statement of a few hundred
+        // columns asked the engine's whole function list that many times.
+        if (notFunctions_.count(upperName)) return false;
         // Functions registered after connecting (by server code or tools).
         StmtPtr s = prepare(c_.db, "SELECT 1 FROM pragma_function_list WHERE upper(name) = ?1");
         sqlite3_bind_text(s.get(), 1, upperName.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(s.get()) != SQLITE_ROW) return false;
+        if (sqlite3_step(s.get()) != SQLITE_ROW) {
+            notFunctions_.insert(upperName);
+            return false;
+        }
         c_.functions.insert(upperName);
         return true;
     }
@@ -210,6 +220,7 @@ public:
 
 private:
     Core& c_;
+    mutable std::unordered_set<std::string> notFunctions_;
 };
 
 Value dateValue(const char* text, int len, bool& ok) {

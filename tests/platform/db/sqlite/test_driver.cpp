@@ -347,5 +347,15 @@ TEST_F(SqliteFixture, ServerCodeIsLoadedFromTheLibraryFolder) {
     }
 }
 
+// The adapter asks of each qualified name whether it is a package function;
+// a "no" must not outlive the statement that got it.
+TEST_F(SqliteFixture, AFunctionRegisteredLaterIsFoundByTheNextStatement) {
+    EXPECT_EQ(oraCodeOf("SELECT TESTE.MAIS_TARDE R FROM DUAL"), 904);
+    sqlite3_create_function(db::sqlite::nativeHandle(*conn_), "TESTE__MAIS_TARDE", 0, SQLITE_UTF8, nullptr,
+                            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 7); }, nullptr,
+                            nullptr);
+    EXPECT_EQ(scalar("SELECT TESTE.MAIS_TARDE + TESTE.MAIS_TARDE R FROM DUAL"), db::Value(14.0));
+}
+
 }  // namespace
 }  // namespace dbtest
