@@ -142,6 +142,7 @@ struct Arm {
     Range key{};                      // the arm's key column
     std::string keyText;              // the column the outer key is compared with
     std::vector<std::size_t> commas;  // of its FROM list, to join in the order written
+    Range first{};                    // its first table, as written in the FROM list
     std::size_t last = 0;
 };
 
@@ -173,7 +174,9 @@ bool writtenOrder(const Tokens& x, std::size_t fromAt, std::size_t end, std::siz
     };
     std::vector<Table> tables;
     const std::size_t listEnd = arm.where == kNone ? end : arm.where;
-    for (const Range& r : items(x, fromAt + 1, listEnd, d)) {
+    const std::vector<Range> fromList = items(x, fromAt + 1, listEnd, d);
+    arm.first = fromList.front();
+    for (const Range& r : fromList) {
         Table tb;
         std::size_t k = r.b;
         if (r.e - r.b >= 3 && isName(t[k]) && t[k + 1].isOp(".") && isName(t[k + 2])) {
@@ -461,11 +464,24 @@ std::optional<std::string> lookupFor(const Tokens& x, std::size_t left, const Di
     const std::string armsText =
         applied(x.src.substr(0, t[srcClose].offset), std::move(inArms)).substr(armsFrom);
     const std::string sourceText = " FROM (" + armsText + ") " + std::string(slice(x, s, s + 1)) + ")";
+    // Most rows of a report have no row in the arms' first tables: probing
+    // those alone is one index lookup, where the whole subquery sets up each
+    // arm and its aggregate first. No row there means no row in any arm, and
+    // the aggregate of no rows is the null the CASE gives without an ELSE.
+    std::vector<std::string> probes;
+    for (const Arm& a : *source) {
+        std::string p =
+            "EXISTS (SELECT 1 FROM " + std::string(slice(x, a.first.b, a.first.e)) + " WHERE " + a.keyText + keyOf + ")";
+        if (std::find(probes.begin(), probes.end(), p) == probes.end()) probes.push_back(std::move(p));
+    }
+    std::string guard = "CASE WHEN ";
+    for (std::size_t i = 0; i < probes.size(); ++i) guard += (i ? " OR " : "") + probes[i];
+    guard += " THEN ";
 
     std::vector<Rewrite> edits;
     edits.push_back({t[left].offset, endOf(t[onEnd - 1]), ""});
     for (const auto& [i, a] : uses) {
-        std::string lookup = "(SELECT " + std::string(slice(x, a->call.b, a->call.e)) + sourceText;
+        std::string lookup = guard + "(SELECT " + std::string(slice(x, a->call.b, a->call.e)) + sourceText + " END";
         // A column alone in the select list keeps the heading it had.
         const bool alone = x.depth[i] == dc && i < coreFrom &&
                            (t[i - 1].isOp(",") || t[i - 1].isKeyword("SELECT") || t[i - 1].isKeyword("DISTINCT") ||

@@ -6,14 +6,17 @@
 //     LEFT JOIN (SELECT S.K, SUM(S.V) TOTAL FROM (arm UNION ALL arm) S GROUP BY S.K) J
 //       ON J.K = X.K
 // becomes
-//   SELECT X.A, NVL((SELECT SUM(S.V) FROM (arm AND key = X.K UNION ALL ...) S), 0) FROM X
+//   SELECT X.A, NVL(CASE WHEN EXISTS (SELECT 1 FROM first table WHERE key = X.K) OR ...
+//                   THEN (SELECT SUM(S.V) FROM (arm AND key = X.K UNION ALL ...) S) END, 0) FROM X
 //
 // SQLite computes such a subquery whole, for every key stored, before it
 // joins; it does not carry the join key into a grouped subquery. As a lookup
-// the work follows the rows selected. Each arm's tables are joined in the
-// order written, from the first, which the key reaches through an index; the
-// rewrite is made only when every table of every arm is reached through an
-// index (the catalog's indexLeads), so that no lookup reads a table whole.
+// the work follows the rows selected; a row with nothing in the arms' first
+// tables (most rows, in a report) pays for one index probe per table, not for
+// setting up the subquery. Each arm's tables are joined in the order written,
+// from the first, which the key reaches through an index; the rewrite is made
+// only when every table of every arm is reached through an index (the
+// catalog's indexLeads), so that no lookup reads a table whole.
 //
 // The rows are the same: grouped by the key, the subquery has at most one
 // row per key, so the join neither repeats nor drops a row; and SUM, MIN, MAX

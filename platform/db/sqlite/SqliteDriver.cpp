@@ -16,7 +16,6 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "db/Error.h"
 #include "db/SqlLexer.h"
@@ -163,26 +162,29 @@ struct Core {
     }
 };
 
-// One per translation: what it learns that may change between two
-// translations (a name that is no function yet) lasts as long as it does.
+void readFunctionNames(Core& c) {
+    StmtPtr s = prepare(c.db, "SELECT DISTINCT upper(name) FROM pragma_function_list");
+    while (sqlite3_step(s.get()) == SQLITE_ROW)
+        c.functions.insert(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+}
+
+// One per translation: the engine's function list is read again at most once
+// in its life, so what it answers is what was registered when it began.
 class Catalog : public DialectCatalog {
 public:
     explicit Catalog(Core& c) : c_(c) {}
     bool isFunction(const std::string& upperName) const override {
         if (c_.functions.count(upperName)) return true;
-        // The adapter asks of every qualified column whether it is a package
-        // function called without parentheses: a statement of a few hundred
-        // columns asked the engine's whole function list that many times.
-        if (notFunctions_.count(upperName)) return false;
         // Functions registered after connecting (by server code or tools).
-        StmtPtr s = prepare(c_.db, "SELECT 1 FROM pragma_function_list WHERE upper(name) = ?1");
-        sqlite3_bind_text(s.get(), 1, upperName.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(s.get()) != SQLITE_ROW) {
-            notFunctions_.insert(upperName);
-            return false;
+        // The adapter asks of every qualified column whether it is a package
+        // function called without parentheses, so a name that is none comes
+        // up a few hundred times in a report's statement: asked of the engine
+        // one by one, they took a tenth of a second of its first run.
+        if (!listRead_) {
+            readFunctionNames(c_);
+            listRead_ = true;
         }
-        c_.functions.insert(upperName);
-        return true;
+        return c_.functions.count(upperName) > 0;
     }
     std::optional<std::string> sessionTable(const std::string& schema, const std::string& table) const override {
         auto it = c_.sessionTables.find(schema + "." + table);
@@ -220,7 +222,7 @@ public:
 
 private:
     Core& c_;
-    mutable std::unordered_set<std::string> notFunctions_;
+    mutable bool listRead_ = false;
 };
 
 Value dateValue(const char* text, int len, bool& ok) {
@@ -516,9 +518,7 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
             }
         }
     }
-    StmtPtr s = prepare(db, "SELECT DISTINCT upper(name) FROM pragma_function_list");
-    while (sqlite3_step(s.get()) == SQLITE_ROW)
-        core_->functions.insert(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+    readFunctionNames(*core_);
 }
 
 std::shared_ptr<const Translation> SqliteConnection::translation(const std::string& sql) {

@@ -54,12 +54,15 @@ TEST(JoinLookup, ReadsTheGroupedJoinAsALookupPerRow) {
         "SELECT A.CHAVE, A.V FROM TALMO_FIN.ABAT1 A WHERE (A.V > 0 OR A.V < -100) AND A.CHAVE = T.CHAVE\n"
         "                           UNION ALL\n"
         "                           SELECT B.CHAVE CHAVE, B.V FROM TALMO_FIN.ABAT2 B WHERE B.CHAVE = T.CHAVE";
-    const std::string expected =
-        "SELECT T.CHAVE, NVL((SELECT SUM(S.V) FROM (" + arms + ") S), 0) TOTAL, (SELECT MAX(S.V) FROM (" + arms +
-        ") S) MAIOR\n"
-        "  FROM TALMO_FIN.TITULO T\n"
-        "  \n"
-        " ORDER BY T.CHAVE";
+    // Only a row with a row in some arm's first table runs the subquery.
+    const std::string probe = "CASE WHEN EXISTS (SELECT 1 FROM TALMO_FIN.ABAT1 A WHERE A.CHAVE = T.CHAVE) OR "
+                              "EXISTS (SELECT 1 FROM TALMO_FIN.ABAT2 B WHERE B.CHAVE = T.CHAVE) THEN ";
+    const std::string expected = "SELECT T.CHAVE, NVL(" + probe + "(SELECT SUM(S.V) FROM (" + arms +
+                                 ") S) END, 0) TOTAL, " + probe + "(SELECT MAX(S.V) FROM (" + arms +
+                                 ") S) END MAIOR\n"
+                                 "  FROM TALMO_FIN.TITULO T\n"
+                                 "  \n"
+                                 " ORDER BY T.CHAVE";
     EXPECT_EQ(groupedJoinsAsLookups(kJoin, kIndexes), expected);
 
     // An arm of several tables is read in the order written, from the one
@@ -72,6 +75,15 @@ TEST(JoinLookup, ReadsTheGroupedJoinAsALookupPerRow) {
                             "B.CHAVE = T.CHAVE"),
               std::string::npos)
         << *lookups;
+
+    // Arms that start from one table probe it once.
+    const auto sameFirst = groupedJoinsAsLookups(
+        replaced(kJoin, "SELECT B.CHAVE CHAVE, B.V FROM TALMO_FIN.ABAT2 B", "SELECT A.CHAVE, -A.V FROM TALMO_FIN.ABAT1 A"),
+        kIndexes);
+    ASSERT_TRUE(sameFirst);
+    EXPECT_NE(sameFirst->find("CASE WHEN EXISTS (SELECT 1 FROM TALMO_FIN.ABAT1 A WHERE A.CHAVE = T.CHAVE) THEN "),
+              std::string::npos)
+        << *sameFirst;
 }
 
 TEST(JoinLookup, LeavesEveryOtherShapeAsWritten) {
