@@ -2,6 +2,9 @@
 #include "db/sqlite/OraMessages.h"
 
 #include <dlfcn.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -764,6 +767,16 @@ void configureEngine() {
     // started it earlier (a host with an engine of its own) keeps the count.
     static const bool done = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+#ifdef __GLIBC__
+        // Each sort and grouping of a statement frees its buffers at the top
+        // of the C library's heap, which then hands them back to the system,
+        // so the next one takes page faults to get them again: a month of a
+        // million titles spent a tenth of its time there. The heap now keeps
+        // up to 64 MiB free at its top (blocks of up to 32 MiB come from it):
+        // the highest values the library's own adjustment would reach.
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
         return true;
     }();
     (void)done;
