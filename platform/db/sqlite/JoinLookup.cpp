@@ -196,8 +196,7 @@ bool writtenOrder(const Tokens& x, std::size_t fromAt, std::size_t end, std::siz
         tb.name = nameOf(t[tb.nameToken]);
         tables.push_back(tb);
     }
-    for (std::size_t i = fromAt + 1; i < listEnd; ++i)
-        if (x.depth[i] == d && t[i].isOp(",")) arm.commas.push_back(i);
+    for (std::size_t j = 0; j + 1 < fromList.size(); ++j) arm.commas.push_back(fromList[j].e);
 
     // Equalities of two columns among the WHERE's top-level conditions.
     std::vector<std::pair<Col, Col>> equal;

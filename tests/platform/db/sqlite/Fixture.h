@@ -6,12 +6,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "db/Driver.h"
 #include "db/Error.h"
+#include "db/sqlite/OracleDialect.h"
 
 namespace dbtest {
 
@@ -32,6 +36,17 @@ protected:
     std::filesystem::path dir_;
     std::string path_;
     std::unique_ptr<db::Connection> conn_;
+};
+
+// A catalog for the adapter alone, without a database: it knows no function,
+// session table, column or index; a test overrides what it needs.
+class NoCatalog : public db::sqlite::DialectCatalog {
+public:
+    bool isFunction(const std::string&) const override { return false; }
+    std::optional<std::string> sessionTable(const std::string&, const std::string&) const override { return std::nullopt; }
+    std::vector<std::pair<std::string, std::string>> columns(const std::string&, const std::string&) const override {
+        return {};
+    }
 };
 
 }  // namespace dbtest

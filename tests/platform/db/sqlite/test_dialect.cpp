@@ -424,15 +424,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A statement with switches, rewritten with their values: each test decided
 // in the text, so the filter that remains is one an index can serve. The
 // whole rewrite is compared, so a change of form shows here.
-class NoCatalog : public db::sqlite::DialectCatalog {
-public:
-    bool isFunction(const std::string&) const override { return false; }
-    std::optional<std::string> sessionTable(const std::string&, const std::string&) const override { return std::nullopt; }
-    std::vector<std::pair<std::string, std::string>> columns(const std::string&, const std::string&) const override {
-        return {};
-    }
-};
-
 TEST(DialectSwitches, AreDecidedInTheText) {
     const char* sql =
         "SELECT T.CHAVE FROM TALMO_FIN.TITULO T"

@@ -15,13 +15,8 @@ namespace {
 using db::sqlite::groupedJoinsAsLookups;
 
 // ABAT1 and ABAT2 are indexed on CHAVE, VINCULO on ABAT; NOTA on nothing.
-class Indexes : public db::sqlite::DialectCatalog {
+class Indexes : public dbtest::NoCatalog {
 public:
-    bool isFunction(const std::string&) const override { return false; }
-    std::optional<std::string> sessionTable(const std::string&, const std::string&) const override { return std::nullopt; }
-    std::vector<std::pair<std::string, std::string>> columns(const std::string&, const std::string&) const override {
-        return {};
-    }
     std::vector<std::string> indexLeads(const std::string&, const std::string& table) const override {
         if (table == "ABAT1" || table == "ABAT2") return {"CHAVE"};
         if (table == "VINCULO") return {"ABAT"};
