@@ -299,6 +299,18 @@ void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     else resultNum(ctx, *n);
 }
 
+// SUM over a group of one row, as the engine's SUM gives it: null for null,
+// an integer for an integer (text that reads as one included), else the
+// value as a real added to 0.0. The adapter writes it where a grouping can
+// only ever hold one row, and leaves the grouping out.
+void fnSumOfOne(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_numeric_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    default: return sqlite3_result_double(ctx, 0.0 + sqlite3_value_double(argv[0]));
+    }
+}
+
 void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     resultText(ctx, valueText(ctx, argv[0]));
@@ -984,6 +996,7 @@ int registerOraFunctions(sqlite3* db, SessionState* state) {
         {"ORA_NLS_SORT", 1, fnNlsSort, false},
         {"ORA_NLS_LANGUAGE", 1, fnNlsLanguage, false},
         {"ora_to_number", 1, fnToNumber, true},
+        {"ora_sum1", 1, fnSumOfOne, true},
         {"ora_char", 1, fnChar, true},
         {"ora_concat", -1, fnConcat, true},
         {"upper", 1, fnUpper, true},

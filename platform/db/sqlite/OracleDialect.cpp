@@ -9,6 +9,7 @@
 #include "db/Error.h"
 #include "db/SqlLexer.h"
 #include "db/sqlite/JoinLookup.h"
+#include "db/sqlite/SingleRowGroups.h"
 #include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/UnicodeCase.h"
 
@@ -1591,6 +1592,10 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
         result = call(name, numeric ? Ty::Num : (a.empty() ? Ty::Unknown : a[0].ty));
         windowable = true;
         if (!peekKw("OVER")) failAt("ORA-30484: missing OVER clause for this window function", nameIndex);
+    } else if (name == "ORA_SUM1") {
+        // What a SUM becomes where its group can only be one row.
+        arity(1, 1);
+        result = call("ora_sum1", Ty::Num);
     } else if (isAscii(name) && cat_.isFunction(name)) {
         if (star || distinct) failAt("ORA-00909: invalid number of arguments", argsAt);
         result = call(name, Ty::Unknown);
@@ -1640,12 +1645,24 @@ Translation translateText(std::string_view sql, const DialectCatalog& catalog, c
 }  // namespace
 
 Translation translate(std::string_view sql, const DialectCatalog& catalog, const SwitchValues* switches) {
-    if (const auto lookups = groupedJoinsAsLookups(sql, catalog)) {
+    // Each rewrite gives the same rows; a rewritten text that fails is read
+    // as written, so that the error names its place in the text the caller
+    // sent.
+    const auto lookups = groupedJoinsAsLookups(sql, catalog);
+    if (const auto ungrouped = singleRowGroupsUngrouped(lookups ? std::string_view(*lookups) : sql)) {
+        // Without its GROUP BY a query that shows a column it neither groups
+        // nor sums would pass; the server refuses it, and so does this.
+        Translation asWritten = translateText(sql, catalog, switches);
+        try {
+            return translateText(*ungrouped, catalog, switches);
+        } catch (const Error&) {
+        }
+        if (!lookups) return asWritten;
+    }
+    if (lookups) {
         try {
             return translateText(*lookups, catalog, switches);
         } catch (const Error&) {
-            // Read as written: the error names its place in the text the
-            // caller sent.
         }
     }
     return translateText(sql, catalog, switches);
