@@ -24,6 +24,12 @@ using Names = std::vector<std::string>;
 struct Shape {
     std::optional<Names> names;
     std::vector<Names> keys;
+    // Its ROW_NUMBER columns: 1, 2, ... within the columns partitioned by.
+    struct Numbering {
+        std::string column;
+        Names partition;
+    };
+    std::vector<Numbering> numberings;
 };
 
 // One query's clauses, read at its own depth.
@@ -36,6 +42,7 @@ struct Layer {
     std::vector<Range> items;
     std::size_t source = kNone;  // the SELECT of its single source, a query in parentheses
     std::string alias;           // and that source's alias
+    std::size_t aliasToken = kNone;
 };
 
 bool anyKeyword(const Token& t, std::initializer_list<const char*> words) {
@@ -86,6 +93,7 @@ std::optional<Layer> layerAt(const Tokens& x, std::size_t s) {
         if (k + 1 == L.fromEnd && isName(t[k])) {
             L.source = b + 1;
             L.alias = nameOf(t[k]);
+            L.aliasToken = k;
         }
     }
     return L;
@@ -107,6 +115,18 @@ std::optional<std::string> aliasOf(const Tokens& x, Range r) {
                                                  "AND", "OR", "PRIOR", "INTERVAL", "DATE", "TIMESTAMP", "DISTINCT",
                                                  "ALL", "SELECT", "ESCAPE"}));
     return endsOperand ? std::optional(nameOf(last)) : std::nullopt;
+}
+
+// A name as the adapter reads it back: plain when it is one.
+std::string quotedIfNeeded(const std::string& name) {
+    const bool plain = !name.empty() && name[0] >= 'A' && name[0] <= 'Z' &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+                       });
+    if (plain) return name;
+    std::string q = "\"";
+    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
 }
 
 // Functions whose every call gives one value per row: the adapter's own
@@ -152,10 +172,18 @@ private:
         // Each row of a grouped query is one row of its source only when the
         // grouping is left out.
         if (L.group != kNone && !ungrouped(L, *src)) return out;
+        // A query that aggregates without grouping is one row; its windows
+        // run on that row. (A grouping left out above aggregates no more.)
+        if (L.where == kNone && (L.group != kNone || scalarCalls(L.select + 1, L.from, nullptr))) renumbered(L, *src);
         for (const Names& k : src->keys)
             if (auto m = passedOn(L, *src, k)) out.keys.push_back(*m);
         for (const Range& r : L.items)
-            if (auto k = numberingKey(L, *src, r)) out.keys.push_back(*k);
+            if (auto n = numberingItem(L, *src, r)) {
+                out.numberings.push_back(*n);
+                Names key = n->partition;
+                key.push_back(n->column);
+                out.keys.push_back(key);
+            }
         return out;
     }
 
@@ -223,34 +251,126 @@ private:
         return out;
     }
 
-    // "ROW_NUMBER() OVER (PARTITION BY cols ORDER BY ...) N": unique on N and
-    // the columns partitioned by, when they are passed on.
-    std::optional<Names> numberingKey(const Layer& L, const Shape& src, Range r) const {
+    // "ROW_NUMBER() OVER (PARTITION BY cols ORDER BY terms)" at token b, its
+    // partition read as columns of L's source.
+    struct Window {
+        std::size_t close;  // of OVER's parenthesis
+        Names partition;
+        std::vector<Range> order;
+    };
+    std::optional<Window> rowNumberAt(const Layer& L, const Shape& src, std::size_t b, std::size_t e) const {
         const auto& t = x_.t;
-        const std::size_t b = r.b;
-        if (r.e - b < 7 || !t[b].isKeyword("ROW_NUMBER") || !t[b + 1].isOp("(") || !t[b + 2].isOp(")") ||
+        if (e - b < 6 || !t[b].isKeyword("ROW_NUMBER") || !t[b + 1].isOp("(") || !t[b + 2].isOp(")") ||
             !t[b + 3].isKeyword("OVER") || !t[b + 4].isOp("("))
             return std::nullopt;
-        const std::size_t close = x_.partner[b + 4];
-        std::size_t k = close + 1;
-        if (k < r.e && t[k].isKeyword("AS")) ++k;
-        if (k + 1 != r.e || !isName(t[k])) return std::nullopt;
-        Names key{nameOf(t[k])};
-        if (!(t[b + 5].isKeyword("PARTITION") && t[b + 6].isKeyword("BY"))) return key;
-        std::size_t partEnd = close;
-        for (std::size_t i = b + 7; i < close; ++i)
-            if (x_.depth[i] == x_.depth[b + 4] + 1 && t[i].isKeyword("ORDER")) {
-                partEnd = i;
+        Window w{x_.partner[b + 4], {}, {}};
+        const std::size_t d = x_.depth[b + 4] + 1;
+        std::size_t order = w.close;
+        for (std::size_t i = b + 5; i < w.close; ++i)
+            if (x_.depth[i] == d && t[i].isKeyword("ORDER")) {
+                order = i;
                 break;
             }
-        for (const Range& p : items(x_, b + 7, partEnd, x_.depth[b + 4] + 1)) {
-            const auto c = sourceColumn(L, src, p);
-            if (!c) return std::nullopt;
-            auto o = outputOf(L, src, *c);
-            if (!o) return std::nullopt;
-            key.push_back(*o);
+        if (t[b + 5].isKeyword("PARTITION")) {
+            if (!t[b + 6].isKeyword("BY")) return std::nullopt;
+            for (const Range& p : items(x_, b + 7, order, d)) {
+                const auto c = sourceColumn(L, src, p);
+                if (!c) return std::nullopt;
+                w.partition.push_back(*c);
+            }
+        } else if (order != b + 5) {
+            return std::nullopt;
         }
-        return key;
+        if (order != w.close) {
+            if (!t[order + 1].isKeyword("BY")) return std::nullopt;
+            w.order = items(x_, order + 2, w.close, d);
+        }
+        return w;
+    }
+
+    // "ROW_NUMBER() OVER (PARTITION BY cols ORDER BY ...) N", the columns
+    // partitioned by passed on: N and those columns by the names they get.
+    std::optional<Shape::Numbering> numberingItem(const Layer& L, const Shape& src, Range r) const {
+        const auto& t = x_.t;
+        const auto w = rowNumberAt(L, src, r.b, r.e);
+        if (!w) return std::nullopt;
+        std::size_t k = w->close + 1;
+        if (k < r.e && t[k].isKeyword("AS")) ++k;
+        if (k + 1 != r.e || !isName(t[k])) return std::nullopt;
+        Shape::Numbering n{nameOf(t[k]), {}};
+        for (const std::string& c : w->partition) {
+            auto o = outputOf(L, src, c);
+            if (!o) return std::nullopt;
+            n.partition.push_back(*o);
+        }
+        return n;
+    }
+
+    // A ROW_NUMBER among L's items that numbers L's rows (all of its
+    // source's, no WHERE) as a numbering of the source does: the same
+    // partition, ordered by that numbering after columns of the partition
+    // (the same in every row of it). It is that numbering's column.
+    void renumbered(const Layer& L, const Shape& src) {
+        const auto& t = x_.t;
+        auto sameSet = [](Names a, Names b) {
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            return a == b;
+        };
+        for (std::size_t i = L.select + 1; i < L.from; ++i) {
+            if (t[i].isOp("(") && i + 1 < L.from && t[i + 1].isKeyword("SELECT")) {
+                i = x_.partner[i];  // another query's numbering
+                continue;
+            }
+            const auto w = rowNumberAt(L, src, i, L.from);
+            if (!w) continue;
+            for (const Shape::Numbering& n : src.numberings) {
+                if (!sameSet(n.partition, w->partition)) continue;
+                bool numbered = false, plain = true;
+                for (const Range& o : w->order) {
+                    std::size_t e = o.e;
+                    const bool desc = e > o.b && t[e - 1].isKeyword("DESC");
+                    if (e > o.b && (t[e - 1].isKeyword("ASC") || desc)) --e;
+                    const auto c = sourceColumn(L, src, {o.b, e});
+                    if (!c) {
+                        plain = false;  // an expression: perhaps an aggregate of its own
+                        break;
+                    }
+                    if (numbered) continue;
+                    if (*c == n.column && !desc) numbered = true;
+                    else if (std::find(n.partition.begin(), n.partition.end(), *c) == n.partition.end()) break;
+                }
+                if (!numbered || !plain) continue;
+                const std::string qualifier =
+                    L.aliasToken != kNone ? std::string(slice(x_, L.aliasToken, L.aliasToken + 1)) + "." : "";
+                edits.push_back({t[i].offset, endOf(t[w->close]), qualifier + quotedIfNeeded(n.column)});
+                break;
+            }
+            i = w->close;
+        }
+    }
+
+    // Whether every call in [b, e) gives one value per row of the query
+    // (a window function counts: it runs on the rows the query makes). With
+    // `sums`, SUM is allowed too, and each one's rewrite is added there.
+    bool scalarCalls(std::size_t b, std::size_t e, std::vector<Rewrite>* sums) const {
+        const auto& t = x_.t;
+        for (std::size_t i = b; i < e; ++i) {
+            if (t[i].isKeyword("SELECT")) return false;  // a subquery may aggregate this query's rows
+            if (t[i].is(TokenKind::QuotedIdent) && i + 1 < e && t[i + 1].isOp("(")) return false;
+            if (!t[i].is(TokenKind::Ident) || i + 1 >= e || !t[i + 1].isOp("(") || grammarWord(t[i])) continue;
+            const bool qualified = i > 0 && t[i - 1].isOp(".");
+            const std::size_t close = x_.partner[i + 1];
+            const bool window = close + 1 < t.size() && t[close + 1].isKeyword("OVER");
+            if (window && !qualified) continue;
+            const bool sum = sums && t[i].isKeyword("SUM");
+            if (qualified || !(scalarFunction(t[i]) || sum)) return false;
+            if (sum) {
+                if (anyKeyword(t[i + 2], {"DISTINCT", "ALL", "UNIQUE"})) return false;
+                sums->push_back({t[i].offset, endOf(t[i]), "ORA_SUM1"});
+            }
+        }
+        return true;
     }
 
     // Leaves out the GROUP BY of L when its groups are single rows and every
@@ -274,24 +394,8 @@ private:
         if (!single) return false;
 
         std::vector<Rewrite> sums;
-        auto calls = [&](std::size_t b, std::size_t e) {
-            for (std::size_t i = b; i < e; ++i) {
-                if (t[i].isKeyword("SELECT")) return false;  // a subquery may aggregate this query's rows
-                if (!t[i].is(TokenKind::Ident) || i + 1 >= e || !t[i + 1].isOp("(") || grammarWord(t[i])) continue;
-                const bool qualified = i > 0 && t[i - 1].isOp(".");
-                const std::size_t close = x_.partner[i + 1];
-                const bool window = close + 1 < t.size() && t[close + 1].isKeyword("OVER");
-                if (window && !qualified) continue;  // computed per row after grouping: the same rows
-                if (qualified || !(scalarFunction(t[i]) || t[i].isKeyword("SUM"))) return false;
-                if (t[i].isKeyword("SUM")) {
-                    if (anyKeyword(t[i + 2], {"DISTINCT", "ALL", "UNIQUE"})) return false;
-                    sums.push_back({t[i].offset, endOf(t[i]), "ORA_SUM1"});
-                }
-            }
-            return true;
-        };
-        if (!calls(L.select + 1, L.from)) return false;
-        if (L.order != kNone && !calls(L.order, L.end)) return false;
+        if (!scalarCalls(L.select + 1, L.from, &sums)) return false;
+        if (L.order != kNone && !scalarCalls(L.order, L.end, &sums)) return false;
         edits.insert(edits.end(), sums.begin(), sums.end());
         edits.push_back({t[L.group].offset, endOf(t[groupEnd - 1]), ""});
         return true;

@@ -23,6 +23,12 @@
 //     its WHERE, which only drops rows), or named in a GROUP BY of its own
 //     that this rewrite has shown to hold single rows.
 //
+// In the same pass, a query that keeps every row of its source (no WHERE,
+// no join, no grouping left) and numbers them as the source did (ROW_NUMBER
+// over the same partition, ordered by columns of the partition and then by
+// the source's numbering, ascending) reads the source's numbering instead:
+// the report numbers each title's rows a second time that way.
+//
 // The rows are the same: each group is one row, so a bare column is that
 // row's value, and SUM of it is what ORA_SUM1 gives (the engine's SUM of one
 // value: null, an integer, or a real). The result's column names do not

@@ -29,7 +29,8 @@ const std::string kNumbered =
     "                 WHERE M.V IS NOT NULL OR M.NOME IS NOT NULL";
 const std::string kTwice =
     "SELECT G.CHAVE, G.N, G.NOME, SUM(G.V) V, DECODE(G.N, 1, SUM(G.V), NULL) PRIMEIRO\n"
-    "  FROM (SELECT X.CHAVE, X.N, X.NOME || '.' NOME, SUM(X.V) V\n"
+    "  FROM (SELECT X.CHAVE, X.N, X.NOME || '.' NOME, SUM(X.V) V,\n"
+    "               DECODE(ROW_NUMBER() OVER (PARTITION BY X.CHAVE ORDER BY X.CHAVE, X.N), 1, SUM(X.V), 0) PRIMEIRA\n"
     "          FROM (" + kNumbered + ") X\n"
     "         GROUP BY X.CHAVE, X.NOME, X.N) G\n"
     " GROUP BY G.CHAVE, G.N, G.NOME, G.V\n"
@@ -44,7 +45,8 @@ const std::string kOnce =
 TEST(SingleRowGroups, LeaveOutTheGroupingAndSumTheOneRow) {
     const std::string expected =
         "SELECT G.CHAVE, G.N, G.NOME, ORA_SUM1(G.V) V, DECODE(G.N, 1, ORA_SUM1(G.V), NULL) PRIMEIRO\n"
-        "  FROM (SELECT X.CHAVE, X.N, X.NOME || '.' NOME, ORA_SUM1(X.V) V\n"
+        "  FROM (SELECT X.CHAVE, X.N, X.NOME || '.' NOME, ORA_SUM1(X.V) V,\n"
+        "               DECODE(X.N, 1, ORA_SUM1(X.V), 0) PRIMEIRA\n"
         "          FROM (" + kNumbered + ") X\n"
         "         ) G\n"
         " \n"
@@ -55,6 +57,36 @@ TEST(SingleRowGroups, LeaveOutTheGroupingAndSumTheOneRow) {
     EXPECT_TRUE(singleRowGroupsUngrouped(replaced(kOnce, "GROUP BY X.CHAVE, X.N", "GROUP BY N, CHAVE")));
     EXPECT_TRUE(singleRowGroupsUngrouped(
         replaced(replaced(kOnce, "PARTITION BY M.CHAVE ORDER BY", "ORDER BY"), "GROUP BY X.CHAVE, X.N", "GROUP BY X.N")));
+}
+
+// A numbering of the rows that repeats the source's is the source's column.
+TEST(SingleRowGroups, ANumberingThatRepeatsTheSourcesIsItsColumn) {
+    const std::string renumbered = "ROW_NUMBER() OVER (PARTITION BY X.CHAVE ORDER BY X.CHAVE, X.N) R";
+    const std::string sql = replaced(kOnce, "SUM(X.V) V", "SUM(X.V) V, " + renumbered);
+    const auto once = singleRowGroupsUngrouped(sql);
+    ASSERT_TRUE(once);
+    EXPECT_NE(once->find("ORA_SUM1(X.V) V, X.N R\n"), std::string::npos) << *once;
+
+    struct Case {
+        const char* why;
+        std::string window;
+    };
+    const Case kept[] = {
+        {"numbered the other way", "ROW_NUMBER() OVER (PARTITION BY X.CHAVE ORDER BY X.N DESC) R"},
+        {"within another column", "ROW_NUMBER() OVER (PARTITION BY X.NOME ORDER BY X.N) R"},
+        {"within fewer columns", "ROW_NUMBER() OVER (ORDER BY X.N) R"},
+        {"first by a column that varies", "ROW_NUMBER() OVER (PARTITION BY X.CHAVE ORDER BY X.V, X.N) R"},
+        {"by an expression of the number", "ROW_NUMBER() OVER (PARTITION BY X.CHAVE ORDER BY -X.N) R"},
+    };
+    for (const Case& c : kept) {
+        const auto got = singleRowGroupsUngrouped(replaced(kOnce, "SUM(X.V) V", "SUM(X.V) V, " + c.window));
+        ASSERT_TRUE(got) << c.why;
+        EXPECT_NE(got->find(c.window.substr(0, c.window.size() - 2)), std::string::npos) << c.why << "\n" << *got;
+    }
+    // A WHERE numbers fewer rows than the source did.
+    const auto filtered = singleRowGroupsUngrouped(replaced(sql, ") X\n", ") X\n WHERE X.V > 0\n"));
+    ASSERT_TRUE(filtered);
+    EXPECT_NE(filtered->find(renumbered), std::string::npos) << *filtered;
 }
 
 TEST(SingleRowGroups, LeaveEveryOtherShapeAsWritten) {
