@@ -141,6 +141,9 @@ public:
     void progressShown(vcl::Progress& p) override {
         progress = &p;
         progressWindow = p.window();
+        // The stage shows as it starts, not at the first tick of the clock:
+        // a selection shorter than a tick is named too.
+        terminal_.progress(p.text() + " " + clockText(p.elapsed()));
     }
 
 private:
