@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,15 @@ protected:
     std::string path_;
     std::unique_ptr<db::Connection> conn_;
 };
+
+// `s` with the first `from` replaced by `to`: a variant of a test's
+// statement. Throws when `from` is not there, so a variant never silently
+// equals its original.
+inline std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    const auto at = s.find(from);
+    if (at == std::string::npos) throw std::logic_error("not in the statement: " + from);
+    return s.replace(at, from.size(), to);
+}
 
 // A catalog for the adapter alone, without a database: it knows no function,
 // session table, column or index; a test overrides what it needs.

@@ -12,6 +12,7 @@
 
 namespace {
 
+using dbtest::replaced;
 using db::sqlite::groupedJoinsAsLookups;
 
 // ABAT1 and ABAT2 are indexed on CHAVE, VINCULO on ABAT; NOTA on nothing.
@@ -37,12 +38,6 @@ const std::string kJoin =
     "                           SELECT B.CHAVE CHAVE, B.V FROM TALMO_FIN.ABAT2 B) S\n"
     "                    GROUP BY S.CHAVE) J ON J.CHAVE = T.CHAVE\n"
     " ORDER BY T.CHAVE";
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-    const auto at = s.find(from);
-    if (at == std::string::npos) throw std::logic_error("not in the statement: " + from);
-    return s.replace(at, from.size(), to);
-}
 
 TEST(JoinLookup, ReadsTheGroupedJoinAsALookupPerRow) {
     const std::string arms =

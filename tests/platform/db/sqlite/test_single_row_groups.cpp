@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "Fixture.h"
@@ -13,13 +12,8 @@
 
 namespace {
 
+using dbtest::replaced;
 using db::sqlite::singleRowGroupsUngrouped;
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-    const auto at = s.find(from);
-    if (at == std::string::npos) throw std::logic_error("not in the statement: " + from);
-    return s.replace(at, from.size(), to);
-}
 
 // Each movement numbered within its title, grouped by the title and that
 // number, and that grouped again by its columns: a report's shape.
