@@ -407,6 +407,9 @@ private:
 std::optional<std::string> singleRowGroupsUngrouped(std::string_view sql) {
     const auto x = scan(sql);
     if (!x) return std::nullopt;
+    // The analysis recurses once per nested query; the adapter refuses a
+    // text nested deeper than this anyway.
+    if (std::any_of(x->depth.begin(), x->depth.end(), [](std::size_t d) { return d > 200; })) return std::nullopt;
     Analysis a(*x);
     for (std::size_t i = 0; i < x->t.size(); ++i)
         if (x->t[i].isKeyword("SELECT") && (i == 0 || x->t[i - 1].isOp("("))) a.shape(i);
