@@ -103,6 +103,9 @@ std::string clockText(std::chrono::milliseconds ms) {
     return buf;
 }
 
+// The terminal's line for a progress window: its text and how long it has run.
+std::string progressLine(const vcl::Progress& p) { return p.text() + " " + clockText(p.elapsed()); }
+
 // "1.234.567", as the rest of the library counts.
 std::string count(long long n) { return db::formatFloat("#,0", static_cast<double>(n)); }
 
@@ -143,7 +146,7 @@ public:
         progressWindow = p.window();
         // The stage shows as it starts, not at the first tick of the clock:
         // a selection shorter than a tick is named too.
-        terminal_.progress(p.text() + " " + clockText(p.elapsed()));
+        terminal_.progress(progressLine(p));
     }
 
 private:
@@ -401,7 +404,7 @@ void Run::select() {
     tick.setInterval(200);
     QObject::connect(&tick, &QTimer::timeout, [this] {
         if (!seam_.progressWindow) return;
-        terminal_.progress(seam_.progress->text() + " " + clockText(seam_.progress->elapsed()));
+        terminal_.progress(progressLine(*seam_.progress));
         if (gSignal) seam_.progress->cancel();
     });
     tick.start();

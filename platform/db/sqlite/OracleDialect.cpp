@@ -10,6 +10,7 @@
 #include "db/SqlLexer.h"
 #include "db/sqlite/JoinLookup.h"
 #include "db/sqlite/SingleRowGroups.h"
+#include "db/sqlite/SqlTokens.h"
 #include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/UnicodeCase.h"
 
@@ -86,16 +87,6 @@ bool isReserved(const Token& t) {
     for (const char* w : kReserved)
         if (t.isKeyword(w)) return true;
     return false;
-}
-
-std::string quoteIdent(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
 }
 
 // A quoted literal whose text could be a number (either decimal character)
@@ -525,7 +516,7 @@ std::string Parser::parseSelectItem(std::string* exprSql, bool* isStar) {
     } else {
         heading = headingOfRange(begin, end);
     }
-    return e.sql + " AS " + quoteIdent(heading);
+    return e.sql + " AS " + tokens::quotedName(heading);
 }
 
 std::string Parser::headingOfRange(std::size_t b, std::size_t e) const {
@@ -882,11 +873,11 @@ std::string Parser::param(const Token& t) {
 }
 
 std::string Parser::identSql(const Token& t) const {
-    if (t.kind == TokenKind::QuotedIdent) return quoteIdent(t.value());
+    if (t.kind == TokenKind::QuotedIdent) return tokens::quotedName(t.value());
     // Unquoted names fold to upper case. SQLite folds ASCII only and takes
     // neither # nor every server keyword as a bare name, so each name is
     // written quoted in its upper-case form.
-    return quoteIdent(upperUtf8(t.text));
+    return tokens::quotedName(upperUtf8(t.text));
 }
 
 Ex Parser::convertTo(Ex e, Ty target) const {
@@ -1645,27 +1636,23 @@ Translation translateText(std::string_view sql, const DialectCatalog& catalog, c
 }  // namespace
 
 Translation translate(std::string_view sql, const DialectCatalog& catalog, const SwitchValues* switches) {
-    // Each rewrite gives the same rows; a rewritten text that fails is read
-    // as written, so that the error names its place in the text the caller
-    // sent.
+    // Each rewrite gives the same rows. The most rewritten text that
+    // translates wins; when none does, the statement is read as written, so
+    // that the error names its place in the text the caller sent.
     const auto lookups = groupedJoinsAsLookups(sql, catalog);
-    if (const auto ungrouped = singleRowGroupsUngrouped(lookups ? std::string_view(*lookups) : sql)) {
-        // Without its GROUP BY a query that shows a column it neither groups
-        // nor sums would pass; the server refuses it, and so does this.
-        Translation asWritten = translateText(sql, catalog, switches);
+    const auto ungrouped = singleRowGroupsUngrouped(lookups ? std::string_view(*lookups) : sql);
+    // Without its GROUP BY a query that shows a column it neither groups nor
+    // sums would pass; the server refuses it, and so does this.
+    std::optional<Translation> asWritten;
+    if (ungrouped) asWritten = translateText(sql, catalog, switches);
+    for (const auto* text : {&ungrouped, &lookups}) {
+        if (!*text) continue;
         try {
-            return translateText(*ungrouped, catalog, switches);
-        } catch (const Error&) {
-        }
-        if (!lookups) return asWritten;
-    }
-    if (lookups) {
-        try {
-            return translateText(*lookups, catalog, switches);
+            return translateText(**text, catalog, switches);
         } catch (const Error&) {
         }
     }
-    return translateText(sql, catalog, switches);
+    return asWritten ? std::move(*asWritten) : translateText(sql, catalog, switches);
 }
 
 }  // namespace db::sqlite

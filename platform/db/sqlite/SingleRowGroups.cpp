@@ -123,10 +123,7 @@ std::string quotedIfNeeded(const std::string& name) {
                        std::all_of(name.begin(), name.end(), [](char c) {
                            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
                        });
-    if (plain) return name;
-    std::string q = "\"";
-    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
+    return plain ? name : quotedName(name);
 }
 
 // Functions whose every call gives one value per row: the adapter's own
@@ -187,15 +184,27 @@ private:
         return out;
     }
 
-    std::optional<Names> namesOf(const Layer& L, const Shape* src) const {
+    // "*" or "alias.*": true, and in `alias` the alias (empty for "*").
+    bool isStar(Range r, std::string* alias = nullptr) const {
         const auto& t = x_.t;
+        const std::size_t n = r.e - r.b;
+        if (n == 1 && t[r.b].isOp("*")) {
+            if (alias) alias->clear();
+            return true;
+        }
+        if (n == 3 && isName(t[r.b]) && t[r.b + 1].isOp(".") && t[r.b + 2].isOp("*")) {
+            if (alias) *alias = nameOf(t[r.b]);
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<Names> namesOf(const Layer& L, const Shape* src) const {
         Names out;
         for (const Range& r : L.items) {
-            const std::size_t n = r.e - r.b;
-            const bool star = n == 1 && t[r.b].isOp("*");
-            const bool qualifiedStar = n == 3 && isName(t[r.b]) && t[r.b + 1].isOp(".") && t[r.b + 2].isOp("*");
-            if (star || qualifiedStar) {
-                if (!src || !src->names || (qualifiedStar && nameOf(t[r.b]) != L.alias)) return std::nullopt;
+            std::string alias;
+            if (isStar(r, &alias)) {
+                if (!src || !src->names || (!alias.empty() && alias != L.alias)) return std::nullopt;
                 out.insert(out.end(), src->names->begin(), src->names->end());
             } else if (auto c = columnItem(x_, r)) {
                 out.push_back(c->name);
@@ -230,11 +239,8 @@ private:
 
     // The name under which the query passes a source column on unchanged.
     std::optional<std::string> outputOf(const Layer& L, const Shape& src, const std::string& column) const {
-        const auto& t = x_.t;
         for (const Range& r : L.items) {
-            const std::size_t n = r.e - r.b;
-            if ((n == 1 && t[r.b].isOp("*")) || (n == 3 && t[r.b + 2].isOp("*") && t[r.b + 1].isOp(".")))
-                return column;  // namesOf saw that the star is the source's and that no name repeats
+            if (isStar(r)) return column;  // namesOf saw that the star is the source's and that no name repeats
             if (auto c = columnItem(x_, r))
                 if (sourceColumn(L, src, c->expr) == column) return c->name;
         }
