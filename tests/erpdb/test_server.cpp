@@ -244,6 +244,19 @@ TEST_F(ServerTest, ViewHasPendingAndSettlementRows) {
               "80");
 }
 
+// A view whose arms differ in a column's affinity is read through a
+// co-routine that copies every column of every row; a report reads it three
+// times over a year of titles.
+TEST_F(ServerTest, TheViewIsMergedIntoTheQueryThatReadsIt) {
+    for (const char* where : {"TIPO = 'P'", "TIPO = 'L' AND DATA_EMISSAO >= '2026-01-01 00:00:00'"}) {
+        const auto plan = db.rows(std::string("EXPLAIN QUERY PLAN SELECT SEQUENCIAL_TITULO_RECEBER, DESCONTO, "
+                                              "VALOR_LIQUIDO FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" WHERE ") +
+                                  where);
+        ASSERT_FALSE(plan.empty());
+        for (const std::string& step : plan) EXPECT_EQ(step.find("CO-ROUTINE"), std::string::npos) << where << ": " << step;
+    }
+}
+
 TEST_F(ServerTest, ReversingASettlementReopensTheTitle) {
     db.exec("DELETE FROM TALMO_FIN.RECEBIMENTO_TITULO WHERE SEQUENCIAL_RECEBIMENTO = 2");
     EXPECT_EQ(fn("DATA_BAIXA FROM TALMO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 3"), "NULL");
