@@ -12,11 +12,11 @@ SQLITE_EXTENSION_INIT1
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "erpdb/Days.h"
 #include "erpdb/Money.h"
@@ -46,28 +46,82 @@ struct MemoKeyHash {
     std::size_t operator()(const MemoKey& k) const noexcept {
         auto h = static_cast<std::uint64_t>(k.title) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<std::uint64_t>(k.base) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
-        return static_cast<std::size_t>(h ^ (k.cheque ? 0xA5A5A5A5ull : 0));
+        h ^= k.cheque ? 0xA5A5A5A5ull : 0;
+        return static_cast<std::size_t>(h ^ (h >> 29));  // the table below uses the low bits
     }
 };
 
+// The figures of the titles a statement asked for. A year of a million
+// titles asks for half a million of them in no useful order; a chained table
+// took a cache miss for its bucket and another for its node on each lookup
+// (3 % of such a report). Here the keys sit in one array, probed linearly,
+// and the figures in another, in the order they were computed.
+class MemoTable {
+public:
+    // The figures of the key, or null; valid until the next insert.
+    const Computed* find(const MemoKey& k) const {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = MemoKeyHash{}(k) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.value == 0) return nullptr;
+            if (s.key == k) return &values_[s.value - 1];
+        }
+    }
+    // Adds a key that find() did not find; the result is valid until the next insert.
+    const Computed& insert(const MemoKey& k, const Computed& c) {
+        if ((values_.size() + 1) * 4 > slots_.size() * 3) grow();  // at most three quarters full
+        values_.push_back(c);
+        place(k, static_cast<std::uint32_t>(values_.size()));
+        return values_.back();
+    }
+    std::size_t size() const { return values_.size(); }
+    void clear() {
+        slots_ = {};  // their memory too: a year's titles hold tens of megabytes
+        values_ = {};
+        mask_ = 0;
+    }
+
+private:
+    struct Slot {
+        MemoKey key;
+        std::uint32_t value = 0;  // 1 + the index of the figures; 0 for a free slot
+    };
+    void place(const MemoKey& k, std::uint32_t value) {
+        std::size_t i = MemoKeyHash{}(k) & mask_;
+        while (slots_[i].value != 0) i = (i + 1) & mask_;
+        slots_[i] = Slot{k, value};
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old)
+            if (s.value != 0) place(s.key, s.value);
+    }
+    std::vector<Slot> slots_;
+    std::vector<Computed> values_;
+    std::size_t mask_ = 0;
+};
+
 // A report of a year holds a few hundred thousand titles; a million titles'
-// figures take about 80 MB, dropped when the statement ends.
+// figures take up to about 120 MB, dropped when the statement ends.
 constexpr std::size_t kMemoTitles = 1000000;
 
 struct Session {
     std::optional<sqlite3_int64> empresa;  // TALMO.PKG_TALMO.SET_EMPRESA
     int refs = 0;
-    // Up to a million titles, each asked for a few times: hashed.
-    std::unordered_map<MemoKey, Computed, MemoKeyHash> memo;
-    // The entry the previous call found: the figures of one row are asked
-    // for one after another, all of the same title.
-    const std::pair<const MemoKey, Computed>* last = nullptr;
+    MemoTable memo;
+    // The figures the previous call found: the figures of one row are asked
+    // for one after another, all of the same title. Set only right after the
+    // lookup or insert that produced it, so no insert comes in between.
+    MemoKey lastKey;
+    const Computed* last = nullptr;
     sqlite3_int64 memoChanges = -1;  // the connection's change count the memo belongs to
     // Call sites of running statements that hold prepared statements (see
     // Stmts): while there is one, a statement is running and the memo is its.
     int runningSites = 0;
     void forget() {
-        memo = {};  // its memory too: a year's titles hold tens of megabytes
+        memo.clear();
         last = nullptr;
     }
 };
@@ -261,22 +315,23 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
     }
 
     const MemoKey memoKey{key, *base, chequePackage};
-    const std::pair<const MemoKey, Computed>* entry = session->last;
-    if (!entry || entry->first != memoKey) {
-        auto it = session->memo.find(memoKey);
-        if (it == session->memo.end()) {
+    const Computed* entry = session->last;
+    if (!entry || session->lastKey != memoKey) {
+        entry = session->memo.find(memoKey);
+        if (!entry) {
             Computed c;
             if (!computeTitle(ctx, st, key, *base, chequePackage, c)) return finish();
-            it = session->memo.emplace(memoKey, c).first;
+            entry = &session->memo.insert(memoKey, c);
         }
-        entry = session->last = &*it;
+        session->last = entry;
+        session->lastKey = memoKey;
     }
-    if (!entry->second.found) {
+    if (!entry->found) {
         // A function called from SQL yields null for a missing row.
         sqlite3_result_null(ctx);
         return finish();
     }
-    const auto& f = entry->second.figures;
+    const auto& f = entry->figures;
     Cents value = 0;
     switch (which) {
     case Figure::Fine: value = f.fine; break;

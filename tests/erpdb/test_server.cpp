@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +77,38 @@ TEST_F(ServerTest, ChequePackageAndOtherBaseDates) {
     EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ABERTO_MOVIMENTO(3, '2026-03-31 00:00:00')"), "2000.0");
     // The client's own day count (days since 30/12/1899) is accepted too: 46188 = 15/06/2026.
     EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_MULTA(2, 46188.0)"), "20.0");
+}
+
+// One statement that asks for thousands of titles, each twice, gets what
+// statements of a few hundred titles each get: the figures a statement
+// remembers stay those of their own title through every growth of its table.
+TEST_F(ServerTest, AStatementOfThousandsOfTitlesRemembersEachOnesOwnFigures) {
+    // Copies of the fixture's titles under new keys (without their receipts).
+    std::string columns;
+    for (const std::string& c : db.rows("SELECT name FROM pragma_table_info('TITULO_RECEBER', 'TALMO_FIN') "
+                                        "WHERE name <> 'SEQUENCIAL_TITULO_RECEBER'"))
+        columns += ", " + c;
+    db.exec("WITH RECURSIVE K(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM K WHERE N < 150) "
+            "INSERT INTO TALMO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER" + columns + ") "
+            "SELECT SEQUENCIAL_TITULO_RECEBER + 1000 * K.N" + columns + " FROM TALMO_FIN.TITULO_RECEBER, K");
+    const std::string figures = std::string("SELECT T.SEQUENCIAL_TITULO_RECEBER, ") +
+                                "TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_RECEBER, " + kBase +
+                                "), TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO(T.SEQUENCIAL_TITULO_RECEBER, " +
+                                kBase + ") FROM TALMO_FIN.TITULO_RECEBER T";
+    std::vector<std::string> expected;
+    for (int part = 0; part < 10; ++part) {
+        const auto some = db.rows(figures + " WHERE T.SEQUENCIAL_TITULO_RECEBER % 10 = " + std::to_string(part));
+        expected.insert(expected.end(), some.begin(), some.end());
+    }
+    ASSERT_GT(expected.size(), 2000u);
+    std::sort(expected.begin(), expected.end());
+    auto both = db.rows("SELECT * FROM (" + figures + ") UNION ALL SELECT * FROM (" + figures + ")");
+    ASSERT_EQ(both.size(), 2 * expected.size());
+    std::sort(both.begin(), both.end());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(both[2 * i], expected[i]);
+        EXPECT_EQ(both[2 * i + 1], expected[i]);
+    }
 }
 
 TEST_F(ServerTest, MissingAndBadArguments) {
