@@ -91,10 +91,11 @@ TEST_F(ServerTest, AStatementOfThousandsOfTitlesRemembersEachOnesOwnFigures) {
     db.exec("WITH RECURSIVE K(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM K WHERE N < 150) "
             "INSERT INTO TALMO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER" + columns + ") "
             "SELECT SEQUENCIAL_TITULO_RECEBER + 1000 * K.N" + columns + " FROM TALMO_FIN.TITULO_RECEBER, K");
-    const std::string figures = std::string("SELECT T.SEQUENCIAL_TITULO_RECEBER, ") +
-                                "TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_RECEBER, " + kBase +
-                                "), TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO(T.SEQUENCIAL_TITULO_RECEBER, " +
-                                kBase + ") FROM TALMO_FIN.TITULO_RECEBER T";
+    const std::string figures =
+        std::string("SELECT T.SEQUENCIAL_TITULO_RECEBER, ") +
+        "TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_RECEBER, " + kBase + "), " +
+        "TALMO_FIN__PKG_TITULO_RECEBER__VALOR_RECEBIDO(T.SEQUENCIAL_TITULO_RECEBER, " + kBase + ") " +
+        "FROM TALMO_FIN.TITULO_RECEBER T";
     std::vector<std::string> expected;
     for (int part = 0; part < 10; ++part) {
         const auto some = db.rows(figures + " WHERE T.SEQUENCIAL_TITULO_RECEBER % 10 = " + std::to_string(part));
@@ -286,7 +287,8 @@ TEST_F(ServerTest, TheViewIsMergedIntoTheQueryThatReadsIt) {
                                               "VALOR_LIQUIDO FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" WHERE ") +
                                   where);
         ASSERT_FALSE(plan.empty());
-        for (const std::string& step : plan) EXPECT_EQ(step.find("CO-ROUTINE"), std::string::npos) << where << ": " << step;
+        for (const std::string& step : plan)
+            EXPECT_EQ(step.find("CO-ROUTINE"), std::string::npos) << where << ": " << step;
     }
 }
 
