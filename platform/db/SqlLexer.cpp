@@ -144,6 +144,15 @@ std::string upperAscii(std::string_view s) {
     return out;
 }
 
+std::string quotedIdentifier(std::string_view name) {
+    std::string out = "\"";
+    for (char ch : name) {
+        if (ch == '"') out += '"';
+        out += ch;
+    }
+    return out + "\"";
+}
+
 std::string describePlace(std::string_view sql, std::size_t offset) {
     if (offset > sql.size()) offset = sql.size();
     std::size_t line = 1, col = 1;

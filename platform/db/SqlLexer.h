@@ -45,6 +45,11 @@ std::vector<Token> tokenize(std::string_view sql);
 // Upper-cases ASCII letters only (identifier and parameter names).
 std::string upperAscii(std::string_view s);
 
+// A name in double quotes, inner quotes doubled: what a QuotedIdent token
+// reads back as that name exactly (case kept), in the server's dialect and in
+// SQLite's alike.
+std::string quotedIdentifier(std::string_view name);
+
 // 1-based line and column of a byte offset, for messages that name a place.
 std::string describePlace(std::string_view sql, std::size_t offset);
 

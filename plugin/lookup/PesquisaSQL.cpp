@@ -88,14 +88,7 @@ int ultimaLinha(const std::vector<std::string>& linhas, const char* marca) {
 
 }  // namespace
 
-std::string IdentificadorSQL(std::string_view nome) {
-    std::string out = "\"";
-    for (char c : nome) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
+std::string IdentificadorSQL(std::string_view nome) { return db::sql::quotedIdentifier(nome); }
 
 std::string LimpaValor(std::string_view valor) {
     std::string limpo;

@@ -10,7 +10,6 @@
 #include "db/SqlLexer.h"
 #include "db/sqlite/JoinLookup.h"
 #include "db/sqlite/SingleRowGroups.h"
-#include "db/sqlite/SqlTokens.h"
 #include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/UnicodeCase.h"
 
@@ -516,7 +515,7 @@ std::string Parser::parseSelectItem(std::string* exprSql, bool* isStar) {
     } else {
         heading = headingOfRange(begin, end);
     }
-    return e.sql + " AS " + tokens::quotedName(heading);
+    return e.sql + " AS " + db::sql::quotedIdentifier(heading);
 }
 
 std::string Parser::headingOfRange(std::size_t b, std::size_t e) const {
@@ -873,11 +872,11 @@ std::string Parser::param(const Token& t) {
 }
 
 std::string Parser::identSql(const Token& t) const {
-    if (t.kind == TokenKind::QuotedIdent) return tokens::quotedName(t.value());
+    if (t.kind == TokenKind::QuotedIdent) return db::sql::quotedIdentifier(t.value());
     // Unquoted names fold to upper case. SQLite folds ASCII only and takes
     // neither # nor every server keyword as a bare name, so each name is
     // written quoted in its upper-case form.
-    return tokens::quotedName(upperUtf8(t.text));
+    return db::sql::quotedIdentifier(upperUtf8(t.text));
 }
 
 Ex Parser::convertTo(Ex e, Ty target) const {

@@ -123,7 +123,7 @@ std::string quotedIfNeeded(const std::string& name) {
                        std::all_of(name.begin(), name.end(), [](char c) {
                            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
                        });
-    return plain ? name : quotedName(name);
+    return plain ? name : db::sql::quotedIdentifier(name);
 }
 
 // Functions whose every call gives one value per row: the adapter's own

@@ -73,15 +73,6 @@ std::vector<Range> items(const Tokens& x, std::size_t b, std::size_t e, std::siz
     return r;
 }
 
-std::string quotedName(std::string_view name) {
-    std::string out = "\"";
-    for (char ch : name) {
-        if (ch == '"') out += '"';
-        out += ch;
-    }
-    return out + "\"";
-}
-
 std::optional<ColumnItem> columnItem(const Tokens& x, Range r) {
     std::size_t k = r.b;
     if (r.e - r.b >= 3 && isName(x.t[k]) && x.t[k + 1].isOp(".") && isName(x.t[k + 2])) k += 3;

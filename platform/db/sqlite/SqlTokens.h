@@ -44,10 +44,6 @@ std::string_view slice(const Tokens& x, std::size_t b, std::size_t e);
 // Splits [b, e) at the commas of depth d.
 std::vector<Range> items(const Tokens& x, std::size_t b, std::size_t e, std::size_t d);
 
-// A name in double quotes, inner quotes doubled: read back, it is that name
-// exactly (case kept), in the server's dialect and in SQLite's alike.
-std::string quotedName(std::string_view name);
-
 // A select item that is a column, T.C or C, maybe renamed: its expression
 // and the name it gives.
 struct ColumnItem {

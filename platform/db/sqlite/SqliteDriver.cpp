@@ -24,7 +24,6 @@
 #include "db/SqlLexer.h"
 #include "db/sqlite/OraFunctions.h"
 #include "db/sqlite/OracleDialect.h"
-#include "db/sqlite/SqlTokens.h"
 #include "db/sqlite/UnicodeCase.h"
 
 namespace db::sqlite {
@@ -466,7 +465,7 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
             const std::string file = path + "." + name;
             if (!std::filesystem::exists(file))
                 throw Error("ORA-01157: cannot identify/lock data file " + file);
-            StmtPtr s = prepare(db, "ATTACH DATABASE ?1 AS " + tokens::quotedName(name));
+            StmtPtr s = prepare(db, "ATTACH DATABASE ?1 AS " + db::sql::quotedIdentifier(name));
             sqlite3_bind_text(s.get(), 1, file.c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(s.get()) != SQLITE_DONE) throwSqlite(db);
             tuneSchema(db, name);
@@ -489,7 +488,7 @@ SqliteConnection::SqliteConnection(const std::map<std::string, std::string, Name
         for (const auto& r : rows) {
             exec(db, r[2]);
             const std::string key = db::sql::upperAscii(r[0]) + "." + db::sql::upperAscii(r[1]);
-            core_->sessionTables[key] = "temp." + tokens::quotedName(key);
+            core_->sessionTables[key] = "temp." + db::sql::quotedIdentifier(key);
         }
     }
     if (tableExists(db, "main", "ORA_SERVER_CODE")) {
@@ -804,12 +803,12 @@ void tuneSchema(sqlite3* db, const std::string& schema) {
     // A report reads titles all over its schema's file: pages kept for the
     // next statement (up to 64 MiB, taken as used) spare most of the reads
     // that the 2 MiB default sends to the system.
-    exec(db, "PRAGMA " + tokens::quotedName(schema) + ".cache_size = -65536");
+    exec(db, "PRAGMA " + db::sql::quotedIdentifier(schema) + ".cache_size = -65536");
     // Reading the file through a memory map spares a system call and a copy
     // for every page a lookup touches, which is most of what a month's
     // selection does. The map takes no memory of its own: its pages are the
     // system's file cache (a process's resident size counts those it touched).
-    exec(db, "PRAGMA " + tokens::quotedName(schema) + ".mmap_size = 2147418112");
+    exec(db, "PRAGMA " + db::sql::quotedIdentifier(schema) + ".mmap_size = 2147418112");
 }
 
 sqlite3* nativeHandle(db::Connection& connection) {
