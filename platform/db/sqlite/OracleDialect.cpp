@@ -37,7 +37,7 @@ struct Ex {
     bool column = false;    // a bare (possibly qualified) column reference
     bool literal = false;   // a string literal
     std::string heading;    // for a bare column: the name the server reports
-    std::string paramName;  // for a bare :NAME, its name
+    std::string paramName;  // for a bare :NAME or NVL(:NAME, number): the parameter's name
     std::optional<double> number;  // a numeric literal's value
     std::optional<bool> truth;     // a condition the known switch values decide
     bool holdsAggregate = false;   // an aggregate call (not a window) is inside
@@ -1509,6 +1509,9 @@ Ex Parser::parseFunction(const std::vector<const Token*>& chain, std::size_t nam
         arity(2, 2);
         const Ex b = (a[0].ty == Ty::Num || a[0].ty == Ty::Text || a[0].ty == Ty::Date) ? convertTo(a[1], a[0].ty) : a[1];
         result = Ex{"coalesce(" + a[0].sql + ", " + b.sql + ")", a[0].ty != Ty::Unknown && a[0].ty != Ty::Null ? a[0].ty : a[1].ty};
+        // A parameter bound to a number is its own NVL, so NVL(:P, 0) = 1 is
+        // as much a switch as :P = 1; bound to null it stays a test.
+        if (a[0].param && a[1].number) result.paramName = a[0].paramName;
     } else if (name == "NVL2") {
         arity(3, 3);
         result = Ex{"CASE WHEN " + a[0].sql + " IS NOT NULL THEN " + a[1].sql + " ELSE " + a[2].sql + " END", a[1].ty};

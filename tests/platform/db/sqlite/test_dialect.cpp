@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"P", 0}}, 1.0},
         ValueCase{"switch_decode_keeps_aggregate",
                   "SELECT COUNT(*) R FROM (SELECT DECODE(:P, 1, SUM(VALOR), 0) N FROM TALMO_FIN.TITULO)", {{"P", 0}}, 1.0},
+        // NVL(:P, number) is the parameter when it holds a number, the number when null.
+        ValueCase{"switch_nvl_number", "SELECT COUNT(*) R FROM DUAL WHERE NVL(:P, 0) = 1", {{"P", 1}}, 1.0},
+        ValueCase{"switch_nvl_null", "SELECT COUNT(*) R FROM DUAL WHERE NVL(:P, 1) = 1", {{"P", db::Value()}}, 1.0},
+        ValueCase{"switch_nvl_decode", "SELECT DECODE(NVL(:P, 0), 0, 'zero', 'outro') R FROM DUAL", {{"P", 2}}, "outro"},
         ValueCase{"decode_short_circuit", "SELECT DECODE(1, 1, 'ok', TO_NUMBER('x')) R FROM DUAL", {}, "ok"},
         ValueCase{"decode_numeric_result_type", "SELECT DECODE(2, 1, 10, '20') R FROM DUAL", {}, 20.0},
         // NVL and the empty string.
@@ -454,6 +458,21 @@ TEST(DialectSwitches, AreDecidedInTheText) {
         EXPECT_EQ(tr.params, plain.params) << "numbered as in the plain rewrite";
         EXPECT_EQ(tr.statements.at(0), c.expected);
     }
+}
+
+// NVL(:P, number) compared with a number is a switch as :P alone is: decided
+// when P holds a number, a test when it is null (then the NVL's number counts).
+TEST(DialectSwitches, AnNvlOfAParameterIsOne) {
+    const char* sql = "SELECT T.CHAVE FROM TALMO_FIN.TITULO T WHERE (T.VALOR > 0 OR NVL(:C, 0) = 1) AND T.CHAVE > 0";
+    const NoCatalog catalog;
+    const auto plain = db::sqlite::translate(sql, catalog);
+    EXPECT_EQ(plain.switches, (std::vector<std::string>{"C"}));
+    const db::sqlite::SwitchValues off{{"C", 0}}, on{{"C", 1}};
+    EXPECT_EQ(db::sqlite::translate(sql, catalog, &off).statements.at(0),
+              "SELECT \"T\".\"CHAVE\" AS \"CHAVE\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\" WHERE ((((\"T\".\"VALOR\" > "
+              "0))) AND (\"T\".\"CHAVE\" > 0))");
+    EXPECT_EQ(db::sqlite::translate(sql, catalog, &on).statements.at(0),
+              "SELECT \"T\".\"CHAVE\" AS \"CHAVE\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\" WHERE ((\"T\".\"CHAVE\" > 0))");
 }
 
 // A CASE loses the branches its switches rule out, and with them what they
