@@ -249,8 +249,17 @@ const std::vector<Table>& tables() {
 // The engine keeps no statistics of values, so it takes any equality for a
 // narrow one: the bordero index holds only titles that have one, or "no
 // bordero" (most titles) would be looked up through it.
+// The index on the issue date holds every column the receivables view reads
+// of a title: a period's titles are read off the index in date order, where
+// each entry otherwise sent the engine to the title's row somewhere in the
+// file. The view reads them once per receipt channel and once more for the
+// pending position of each situation; a year of a million titles made about
+// three million such trips (1.4 s of its 11 s).
 const char* const kIndexes = R"SQL(
-CREATE INDEX TALMO_FIN.TITULO_RECEBER_EMISSAO ON TITULO_RECEBER (DATA_EMISSAO);
+CREATE INDEX TALMO_FIN.TITULO_RECEBER_EMISSAO ON TITULO_RECEBER (DATA_EMISSAO, CODIGO_EMPRESA,
+  CODIGO_EMPRESA_LOCAL, CODIGO_CLIENTE, TIPO_DOC, CODIGO_ESPECIE, ID_ESPECIE_COBRANCA, CODIGO_GRUPO_EMPENHO,
+  CODIGO_EMPENHO, SEQUENCIAL_TITULO_RECEBER, NUMERO_TITULO, DATA_VENCIMENTO, VALOR, CIFRA_REGISTRO, ORIGEM,
+  SEQUENCIAL_BORDERO, DATA_BAIXA_PERDA, DATA_BAIXA);
 CREATE INDEX TALMO_FIN.TITULO_RECEBER_EMPRESA_EMISSAO ON TITULO_RECEBER (CODIGO_EMPRESA, DATA_EMISSAO);
 CREATE INDEX TALMO_FIN.TITULO_RECEBER_BAIXA ON TITULO_RECEBER (DATA_BAIXA);
 CREATE INDEX TALMO_FIN.TITULO_RECEBER_CLIENTE ON TITULO_RECEBER (CODIGO_CLIENTE);

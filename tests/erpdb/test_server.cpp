@@ -292,6 +292,21 @@ TEST_F(ServerTest, TheViewIsMergedIntoTheQueryThatReadsIt) {
     }
 }
 
+// Every column the view reads of a title is in the index on the issue date,
+// so a period's titles are read off the index alone, in each arm.
+TEST_F(ServerTest, APeriodsTitlesAreReadOffTheIssueDateIndexAlone) {
+    const auto plan = db.rows(
+        "EXPLAIN QUERY PLAN SELECT * FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" "
+        "WHERE DATA_EMISSAO BETWEEN '2026-01-01 00:00:00' AND '2026-12-31 23:59:59'");
+    int titleSteps = 0;
+    for (const std::string& step : plan) {
+        if (step.find(" T ") == std::string::npos && step.rfind(" T") != step.size() - 2) continue;
+        ++titleSteps;
+        EXPECT_NE(step.find("COVERING INDEX TITULO_RECEBER_EMISSAO"), std::string::npos) << step;
+    }
+    EXPECT_GE(titleSteps, 2) << "a title step in both arms";
+}
+
 TEST_F(ServerTest, ReversingASettlementReopensTheTitle) {
     db.exec("DELETE FROM TALMO_FIN.RECEBIMENTO_TITULO WHERE SEQUENCIAL_RECEBIMENTO = 2");
     EXPECT_EQ(fn("DATA_BAIXA FROM TALMO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 3"), "NULL");
