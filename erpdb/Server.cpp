@@ -15,6 +15,7 @@ SQLITE_EXTENSION_INIT1
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,21 @@ private:
 // figures take up to about 120 MB, dropped when the statement ends.
 constexpr std::size_t kMemoTitles = 1000000;
 
+// Titles by the block. A statement that asks for most titles of a range of
+// keys, as a year's report does, is served faster by reading the titles,
+// receipts and rebates of a whole block of keys in one run of a range
+// statement than by one run per title: a run's fixed cost (its cursors, its
+// start and its end) is most of what one title costs. A statement starts one
+// title at a time; once it has asked for kBlockAfter titles, and on average
+// for at least kBlockDensity of the keys of each block those fell in, each
+// title it then misses brings in its whole block. A statement that asks for
+// titles scattered over the keys (a month of a ledger whose keys do not
+// follow the dates, one customer's titles) never reads a block.
+constexpr int kBlockBits = 8;  // 256 keys a block
+constexpr std::size_t kBlockKeys = std::size_t{1} << kBlockBits;
+constexpr std::size_t kBlockAfter = 16384;
+constexpr std::size_t kBlockDensity = 16;
+
 struct Session {
     std::optional<sqlite3_int64> empresa;  // TALMO.PKG_TALMO.SET_EMPRESA
     int refs = 0;
@@ -120,9 +136,32 @@ struct Session {
     // Call sites of running statements that hold prepared statements (see
     // Stmts): while there is one, a statement is running and the memo is its.
     int runningSites = 0;
+    // Per package (the title's, the cheque's: a report asks the cheque
+    // package for cheques alone), the titles the running statement computed
+    // one at a time and the blocks they fell in; and the blocks already read
+    // whole (a MemoKey naming a block instead of a title).
+    // Once a package reads by the block it does so for the rest of the
+    // statement (its titles with rebates, still read one at a time, say
+    // nothing of what the statement asks for).
+    std::size_t singles[2] = {0, 0};
+    std::unordered_set<MemoKey, MemoKeyHash> touchedBlocks[2];
+    bool byBlocks[2] = {false, false};
+    std::unordered_set<MemoKey, MemoKeyHash> readBlocks;
+    bool readsBlocks(bool chequePackage) {
+        const std::size_t n = singles[chequePackage];
+        if (!byBlocks[chequePackage] && n >= kBlockAfter && n >= kBlockDensity * touchedBlocks[chequePackage].size()) {
+            byBlocks[chequePackage] = true;
+            touchedBlocks[chequePackage] = {};
+        }
+        return byBlocks[chequePackage];
+    }
     void forget() {
         memo.clear();
         last = nullptr;
+        singles[0] = singles[1] = 0;
+        touchedBlocks[0] = touchedBlocks[1] = {};
+        byBlocks[0] = byBlocks[1] = false;
+        readBlocks = {};
     }
 };
 
@@ -178,43 +217,78 @@ std::string endOfDayText(std::int64_t day) { return erpdb::days::text(day, "23:5
 struct Stmts {
     sqlite3* db = nullptr;
     Session* session = nullptr;
-    sqlite3_stmt* title = nullptr;
-    sqlite3_stmt* receipts = nullptr;
-    sqlite3_stmt* rebates = nullptr;
+    sqlite3_stmt* figures = nullptr;
+    sqlite3_stmt* block = nullptr;
+    // The base date's end of day as bound text, for the last base asked for.
+    std::int64_t untilDay = 0;
+    std::string until;
     explicit Stmts(sqlite3* d, Session* s) : db(d), session(s) {
         if (session->runningSites++ == 0) session->forget();
     }
     Stmts(const Stmts&) = delete;
     Stmts& operator=(const Stmts&) = delete;
     ~Stmts() {
-        sqlite3_finalize(title);
-        sqlite3_finalize(receipts);
-        sqlite3_finalize(rebates);
+        sqlite3_finalize(figures);
+        sqlite3_finalize(block);
         if (--session->runningSites == 0) session->forget();
+    }
+    const std::string& untilText(std::int64_t day) {
+        if (until.empty() || untilDay != day) {
+            until = endOfDayText(day);
+            untilDay = day;
+        }
+        return until;
     }
 };
 void deleteStmts(void* p) { delete static_cast<Stmts*>(p); }
 
-const char* const kTitleSql =
-    "SELECT VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, PERCENTUAL_DESCONTO, "
-    "DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = ?1";
-const char* const kReceiptsSql =
-    "SELECT VALOR_BRUTO, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_TITULO "
-    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
-    "UNION ALL SELECT VALOR_BRUTO, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE "
-    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
-    "UNION ALL SELECT VALOR_BRUTO, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_FATURA "
-    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2";
+// Everything a title's figures are made of, in one statement: the title
+// (kind 0), its receipts credited by the base date (kind 1, gross and net) and
+// its rebates (kind 2). One run per title instead of one per part: a year of
+// a million titles asks for over half a million of them, and each run of a
+// statement costs its start and its end on top of its lookups.
 // Only instructions that change the amount are rebates: a postponement also
 // updates the title, but its complement is a day count. The complement is
 // read by the session's TO_NUMBER (the driver's ora_to_number, with the
 // session's numeric characters), as the report's statement reads it, so the
 // two never disagree on what a complement is worth or whether it is one.
-const char* const kRebatesSql =
-    "SELECT ora_to_number(I.COMPLEMENTO) FROM TALMO_FIN.INSTRUCAO_TITULO I "
-    "JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO "
-    "WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1 "
-    "AND IC.CAMPO_MODIFICACAO = 'A'";
+// A cheque has no rebates (?3 = 1: the cheque package; or a cheque title),
+// and neither has a missing title: their complements are never read, so a
+// bad one cannot fail them.
+const char* const kFiguresSql =
+    "SELECT 0, VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, PERCENTUAL_DESCONTO, "
+    "DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = ?1 "
+    "UNION ALL SELECT 1, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL FROM TALMO_FIN.RECEBIMENTO_TITULO "
+    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
+    "UNION ALL SELECT 1, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL FROM TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE "
+    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
+    "UNION ALL SELECT 1, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL FROM TALMO_FIN.RECEBIMENTO_FATURA "
+    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
+    "UNION ALL SELECT 2, ora_to_number(I.COMPLEMENTO), NULL, NULL, NULL, NULL, NULL, NULL "
+    " FROM TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO "
+    " WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1 AND IC.CAMPO_MODIFICACAO = 'A' "
+    " AND ?3 = 0 AND EXISTS (SELECT 1 FROM TALMO_FIN.TITULO_RECEBER T "
+    "  WHERE T.SEQUENCIAL_TITULO_RECEBER = ?1 AND T.TIPO_DOC <> 'CHE')";
+
+// The same parts for a block of keys (?1 to ?2), each row with its title's
+// key, and for rebates only which titles have any: their complements are
+// read when such a title is asked for, one at a time, so that a bad one fails
+// the statement only if it asks for that title.
+const char* const kBlockSql =
+    "SELECT 0, SEQUENCIAL_TITULO_RECEBER, VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, "
+    "PERCENTUAL_DESCONTO, DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER "
+    " WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 "
+    "UNION ALL SELECT 1, SEQUENCIAL_TITULO_RECEBER, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL "
+    " FROM TALMO_FIN.RECEBIMENTO_TITULO WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND DATA_MOVIMENTACAO <= ?3 "
+    "UNION ALL SELECT 1, SEQUENCIAL_TITULO_RECEBER, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL "
+    " FROM TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 "
+    " AND DATA_MOVIMENTACAO <= ?3 "
+    "UNION ALL SELECT 1, SEQUENCIAL_TITULO_RECEBER, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL "
+    " FROM TALMO_FIN.RECEBIMENTO_FATURA WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND DATA_MOVIMENTACAO <= ?3 "
+    "UNION ALL SELECT 2, I.SEQUENCIAL_TITULO_RECEBER, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+    " FROM TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO "
+    " WHERE I.SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND I.DATA <= ?3 AND IC.ATUALIZA_TITULO = 1 "
+    " AND IC.CAMPO_MODIFICACAO = 'A'";
 
 enum class Figure { Fine, Interest, Discount, Updated, Received, Open };
 
@@ -227,62 +301,113 @@ bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out, sqlite3_context* 
     return false;
 }
 
+// A title's terms from its row, its value at column `at` on (value, due date,
+// kind, fine, interest, discount, discount limit).
+erpdb::money::Terms readTerms(sqlite3_stmt* q, int at, std::int64_t base, bool chequePackage) {
+    erpdb::money::Terms terms;
+    terms.face = erpdb::money::toCents(sqlite3_column_double(q, at));
+    terms.dueDay = dayOf(sqlite3_column_value(q, at + 1)).value_or(base);
+    const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(q, at + 2));
+    terms.cheque = chequePackage || (kind && std::strcmp(kind, "CHE") == 0);
+    terms.finePercent = sqlite3_column_double(q, at + 3);
+    terms.interestPercentPerMonth = sqlite3_column_double(q, at + 4);
+    terms.discountPercent = sqlite3_column_double(q, at + 5);
+    if (sqlite3_column_type(q, at + 6) != SQLITE_NULL) terms.discountLimitDay = dayOf(sqlite3_column_value(q, at + 6));
+    return terms;
+}
+
+bool failed(sqlite3_context* ctx, Stmts* st, sqlite3_stmt* q) {
+    // A complement that is no number fails as the server's TO_NUMBER does.
+    const std::string m = sqlite3_errmsg(st->db);
+    sqlite3_reset(q);
+    fail(ctx, m.rfind("ORA-", 0) == 0 ? m : "ORA-06550: " + m);
+    return false;
+}
+
 // Reads the title, its receipts and (for the updated value) its rebates.
-// False when the statements fail (the error is already set on ctx).
+// False when the statement fails (the error is already set on ctx).
 bool computeTitle(sqlite3_context* ctx, Stmts* st, sqlite3_int64 key, std::int64_t base, bool chequePackage,
                   Computed& out) {
+    if (!prepare(st->db, kFiguresSql, &st->figures, ctx)) return false;
+    sqlite3_stmt* q = st->figures;
+    sqlite3_bind_int64(q, 1, key);
+    sqlite3_bind_text(q, 2, st->untilText(base).c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(q, 3, chequePackage ? 1 : 0);
     erpdb::money::Terms terms;
-    if (!prepare(st->db, kTitleSql, &st->title, ctx)) return false;
-    sqlite3_reset(st->title);
-    sqlite3_bind_int64(st->title, 1, key);
-    if (sqlite3_step(st->title) != SQLITE_ROW) {
-        sqlite3_reset(st->title);
-        out.found = false;
-        return true;
-    }
-    terms.face = erpdb::money::toCents(sqlite3_column_double(st->title, 0));
-    terms.dueDay = dayOf(sqlite3_column_value(st->title, 1)).value_or(base);
-    terms.cheque = chequePackage ||
-                   std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st->title, 2)), "CHE") == 0;
-    terms.finePercent = sqlite3_column_double(st->title, 3);
-    terms.interestPercentPerMonth = sqlite3_column_double(st->title, 4);
-    terms.discountPercent = sqlite3_column_double(st->title, 5);
-    if (sqlite3_column_type(st->title, 6) != SQLITE_NULL) terms.discountLimitDay = dayOf(sqlite3_column_value(st->title, 6));
-    sqlite3_reset(st->title);
-
-    const std::string until = endOfDayText(base);
     erpdb::money::Position pos;
-    if (!prepare(st->db, kReceiptsSql, &st->receipts, ctx)) return false;
-    sqlite3_bind_int64(st->receipts, 1, key);
-    sqlite3_bind_text(st->receipts, 2, until.c_str(), -1, SQLITE_TRANSIENT);
+    bool found = false;
     int rc;
-    while ((rc = sqlite3_step(st->receipts)) == SQLITE_ROW) {
-        pos.settledGross += erpdb::money::toCents(sqlite3_column_double(st->receipts, 0));
-        pos.receivedNet += erpdb::money::toCents(sqlite3_column_double(st->receipts, 1));
-    }
-    sqlite3_reset(st->receipts);
-    if (rc != SQLITE_DONE) {
-        fail(ctx, std::string("ORA-06550: ") + sqlite3_errmsg(st->db));
-        return false;
-    }
-
-    if (!terms.cheque) {
-        if (!prepare(st->db, kRebatesSql, &st->rebates, ctx)) return false;
-        sqlite3_bind_int64(st->rebates, 1, key);
-        sqlite3_bind_text(st->rebates, 2, until.c_str(), -1, SQLITE_TRANSIENT);
-        while ((rc = sqlite3_step(st->rebates)) == SQLITE_ROW)
-            if (sqlite3_column_type(st->rebates, 0) != SQLITE_NULL)
-                pos.rebate += erpdb::money::toCents(sqlite3_column_double(st->rebates, 0));
-        sqlite3_reset(st->rebates);
-        if (rc != SQLITE_DONE) {
-            // A complement that is no number fails as the server's TO_NUMBER does.
-            const std::string m = sqlite3_errmsg(st->db);
-            fail(ctx, m.rfind("ORA-", 0) == 0 ? m : "ORA-06550: " + m);
-            return false;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        switch (sqlite3_column_int(q, 0)) {
+        case 0:
+            found = true;
+            terms = readTerms(q, 1, base, chequePackage);
+            break;
+        case 1:
+            pos.settledGross += erpdb::money::toCents(sqlite3_column_double(q, 1));
+            pos.receivedNet += erpdb::money::toCents(sqlite3_column_double(q, 2));
+            break;
+        default:
+            if (sqlite3_column_type(q, 1) != SQLITE_NULL) pos.rebate += erpdb::money::toCents(sqlite3_column_double(q, 1));
+            break;
         }
     }
-    out.found = true;
-    out.figures = erpdb::money::compute(terms, pos, base);
+    if (rc != SQLITE_DONE) return failed(ctx, st, q);
+    sqlite3_reset(q);
+    out.found = found;
+    if (found) out.figures = erpdb::money::compute(terms, pos, base);
+    return true;
+}
+
+// Puts in the memo the figures of every title of the block from `first` on
+// that is not there yet, but for those with rebates (see kBlockSql). A row
+// whose key is not a whole number is left to the title's own reading, as
+// the one-title statement binds whole keys.
+bool computeBlock(sqlite3_context* ctx, Stmts* st, sqlite3_int64 first, std::int64_t base, bool chequePackage) {
+    if (!prepare(st->db, kBlockSql, &st->block, ctx)) return false;
+    struct Part {
+        bool found = false;
+        bool rebated = false;
+        erpdb::money::Terms terms;
+        erpdb::money::Position pos;
+    };
+    std::vector<Part> parts(kBlockKeys);
+    sqlite3_stmt* q = st->block;
+    sqlite3_bind_int64(q, 1, first);
+    sqlite3_bind_int64(q, 2, first + static_cast<sqlite3_int64>(kBlockKeys) - 1);
+    sqlite3_bind_text(q, 3, st->untilText(base).c_str(), -1, SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        if (sqlite3_column_type(q, 1) != SQLITE_INTEGER) continue;
+        const sqlite3_int64 at = sqlite3_column_int64(q, 1) - first;
+        if (at < 0 || at >= static_cast<sqlite3_int64>(kBlockKeys)) continue;
+        Part& p = parts[static_cast<std::size_t>(at)];
+        switch (sqlite3_column_int(q, 0)) {
+        case 0:
+            p.found = true;
+            p.terms = readTerms(q, 2, base, chequePackage);
+            break;
+        case 1:
+            p.pos.settledGross += erpdb::money::toCents(sqlite3_column_double(q, 2));
+            p.pos.receivedNet += erpdb::money::toCents(sqlite3_column_double(q, 3));
+            break;
+        default:
+            p.rebated = true;
+            break;
+        }
+    }
+    if (rc != SQLITE_DONE) return failed(ctx, st, q);
+    sqlite3_reset(q);
+    for (std::size_t i = 0; i < kBlockKeys; ++i) {
+        const Part& p = parts[i];
+        if (!p.found || (p.rebated && !p.terms.cheque)) continue;
+        const MemoKey k{first + static_cast<sqlite3_int64>(i), base, chequePackage};
+        if (st->session->memo.find(k)) continue;
+        Computed c;
+        c.found = true;
+        c.figures = erpdb::money::compute(p.terms, p.pos, base);
+        st->session->memo.insert(k, c);
+    }
     return true;
 }
 
@@ -318,10 +443,19 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
     const Computed* entry = session->last;
     if (!entry || session->lastKey != memoKey) {
         entry = session->memo.find(memoKey);
+        const MemoKey block{key >> kBlockBits, *base, chequePackage};
+        if (!entry && key >= 0 && session->readsBlocks(chequePackage) && session->readBlocks.insert(block).second) {
+            if (!computeBlock(ctx, st, block.title << kBlockBits, *base, chequePackage)) return finish();
+            entry = session->memo.find(memoKey);
+        }
         if (!entry) {
             Computed c;
             if (!computeTitle(ctx, st, key, *base, chequePackage, c)) return finish();
             entry = &session->memo.insert(memoKey, c);
+            if (!session->byBlocks[chequePackage]) {
+                ++session->singles[chequePackage];
+                if (key >= 0) session->touchedBlocks[chequePackage].insert(block);
+            }
         }
         session->last = entry;
         session->lastKey = memoKey;

@@ -112,6 +112,73 @@ TEST_F(ServerTest, AStatementOfThousandsOfTitlesRemembersEachOnesOwnFigures) {
     }
 }
 
+// A statement that asks for most titles of a range of keys reads them by the
+// block once it has asked for enough of them one by one; every figure is
+// the one a title read alone gives.
+TEST_F(ServerTest, AStatementOfMostTitlesReadsThemByTheBlockWithTheSameFigures) {
+    db.exec("INSERT INTO TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE (SEQUENCIAL_RECEBIMENTO, SEQUENCIAL_TITULO_RECEBER, DATA, "
+            "DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO, DESCONTO1, DESCONTO2, VALOR_LIQUIDO) VALUES "
+            "(7, 5, '2026-06-01 00:00:00', '2026-06-02 00:00:00', 250, 0, 0, 0, 250)");
+    // Copies of the fixture's titles with their receipts and instructions, 17
+    // titles in each stretch of 1000 keys: over 40,000 titles, stored (and so
+    // read) in the order of their keys, as a ledger numbers its titles.
+    auto columnsOf = [&](const char* table, const char* key) {
+        std::string out;
+        for (const std::string& c : db.rows(std::string("SELECT name FROM pragma_table_info('") + table +
+                                            "', 'TALMO_FIN') WHERE name NOT IN ('" + key +
+                                            "', 'SEQUENCIAL_TITULO_RECEBER')"))
+            out += ", " + c;
+        return out;
+    };
+    const std::string copies = "WITH RECURSIVE K(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM K WHERE N < 2400) ";
+    const std::string titleColumns = columnsOf("TITULO_RECEBER", "");
+    db.exec(copies + "INSERT INTO TALMO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER" + titleColumns + ") SELECT " +
+            "SEQUENCIAL_TITULO_RECEBER + 1000 * K.N" + titleColumns + " FROM TALMO_FIN.TITULO_RECEBER, K ORDER BY 1");
+    for (const char* t : {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"}) {
+        const std::string cols = columnsOf(t, "SEQUENCIAL_RECEBIMENTO");
+        db.exec(copies + "INSERT INTO TALMO_FIN." + t + " (SEQUENCIAL_RECEBIMENTO, SEQUENCIAL_TITULO_RECEBER" + cols +
+                ") SELECT SEQUENCIAL_RECEBIMENTO + 1000 * K.N, SEQUENCIAL_TITULO_RECEBER + 1000 * K.N" + cols +
+                " FROM TALMO_FIN." + t + ", K");
+    }
+    const std::string instructionColumns = columnsOf("INSTRUCAO_TITULO", "SEQUENCIAL_INSTRUCAO");
+    db.exec(copies + "INSERT INTO TALMO_FIN.INSTRUCAO_TITULO (SEQUENCIAL_INSTRUCAO, SEQUENCIAL_TITULO_RECEBER" +
+            instructionColumns + ") SELECT SEQUENCIAL_INSTRUCAO + 1000 * K.N, SEQUENCIAL_TITULO_RECEBER + 1000 * K.N" +
+            instructionColumns + " FROM TALMO_FIN.INSTRUCAO_TITULO, K");
+
+    std::string figures = "SELECT T.SEQUENCIAL_TITULO_RECEBER";
+    for (const char* f : {"VALOR_ATUALIZADO", "VALOR_ABERTO_MOVIMENTO", "VALOR_RECEBIDO", "VALOR_MULTA", "VALOR_MORA",
+                          "VALOR_DESCONTO"})
+        figures += std::string(", TALMO_FIN__PKG_TITULO_RECEBER__") + f + "(T.SEQUENCIAL_TITULO_RECEBER, " + kBase + ")";
+    figures += std::string(", TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_RECEBER, ") + kBase +
+               ") FROM TALMO_FIN.TITULO_RECEBER T";
+    // A sixteenth of the titles a statement: each one read alone.
+    std::vector<std::string> alone;
+    for (int part = 0; part < 16; ++part) {
+        const auto some = db.rows(figures + " WHERE T.SEQUENCIAL_TITULO_RECEBER % 16 = " + std::to_string(part));
+        alone.insert(alone.end(), some.begin(), some.end());
+    }
+    std::sort(alone.begin(), alone.end());
+    ASSERT_GT(alone.size(), 40000u);
+
+    int runs = 0;
+    sqlite3_trace_v2(
+        db.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* n, void*, void*) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &runs);
+    auto all = db.rows(figures);
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, alone);
+    // Read one at a time, each title would take a run of the figures'
+    // statement per package; by the block, the first 16,384 of each package
+    // and those with rebates still do, the rest one run a block.
+    const int oneByOne = 2 * static_cast<int>(alone.size());
+    EXPECT_LT(runs, oneByOne * 3 / 5) << "statements run for " << alone.size() << " titles";
+}
+
 TEST_F(ServerTest, MissingAndBadArguments) {
     EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(999, '2026-06-15 00:00:00')"), "NULL");
     EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(NULL, '2026-06-15 00:00:00')"), "NULL");
