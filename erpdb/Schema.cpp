@@ -304,6 +304,54 @@ std::string baixaTriggers() {
     return s;
 }
 
+// Every receipt of the three channels in one table, in the order of its
+// title and credit date, kept by the channels' triggers in the statement that
+// changes them. The receivables view reads a title's settlements from it:
+// from the three channels, a period's titles were read once per channel, and
+// the two small channels found a receipt for few of them (a year of a million
+// titles: 0.9 s of its view's 2.5 s). It is the server's own, not the ERP's:
+// the editions compare and copy the ERP's tables only.
+const char* const kReceiptChannels[] = {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"};
+const char* const kReceiptColumns[] = {"SEQUENCIAL_RECEBIMENTO", "SEQUENCIAL_TITULO_RECEBER", "DATA",
+                                       "DATA_MOVIMENTACAO", "VALOR_BRUTO", "ACRESCIMO", "DESCONTO1", "DESCONTO2",
+                                       "VALOR_LIQUIDO"};
+
+// The receipt columns, each behind `prefix` ("NEW.", or nothing).
+std::string receiptColumns(const std::string& prefix) {
+    std::string s;
+    for (const char* c : kReceiptColumns) s += (s.empty() ? "" : ", ") + prefix + c;
+    return s;
+}
+
+std::string receiptsTable() {
+    std::string s =
+        "CREATE TABLE TALMO_FIN.RECEBIMENTO_GERAL (CANAL INTEGER NOT NULL, SEQUENCIAL_RECEBIMENTO NUMBER NOT NULL,"
+        " SEQUENCIAL_TITULO_RECEBER NUMBER NOT NULL, DATA DATE NOT NULL, DATA_MOVIMENTACAO DATE NOT NULL,"
+        " VALOR_BRUTO NUMBER NOT NULL, ACRESCIMO NUMBER NOT NULL, DESCONTO1 NUMBER NOT NULL,"
+        " DESCONTO2 NUMBER NOT NULL, VALOR_LIQUIDO NUMBER NOT NULL,"
+        " PRIMARY KEY (SEQUENCIAL_TITULO_RECEBER, DATA_MOVIMENTACAO, CANAL, SEQUENCIAL_RECEBIMENTO)) WITHOUT ROWID;\n"
+        "CREATE INDEX TALMO_FIN.RECEBIMENTO_GERAL_DATA ON RECEBIMENTO_GERAL (DATA);\n";
+    const std::string columns = "CANAL, " + receiptColumns("");
+    std::string fill;
+    for (int c = 0; c < 3; ++c) {
+        const std::string ch = kReceiptChannels[c], canal = std::to_string(c + 1);
+        fill += (fill.empty() ? "SELECT " : " UNION ALL SELECT ") + canal + ", " + receiptColumns("") +
+                " FROM TALMO_FIN." + ch;
+        const std::string add =
+            " INSERT INTO RECEBIMENTO_GERAL (" + columns + ") VALUES (" + canal + ", " + receiptColumns("NEW.") + ");";
+        const std::string drop =
+            " DELETE FROM RECEBIMENTO_GERAL WHERE SEQUENCIAL_TITULO_RECEBER = OLD.SEQUENCIAL_TITULO_RECEBER"
+            " AND DATA_MOVIMENTACAO = OLD.DATA_MOVIMENTACAO AND CANAL = " + canal +
+            " AND SEQUENCIAL_RECEBIMENTO = OLD.SEQUENCIAL_RECEBIMENTO;";
+        s += "CREATE TRIGGER TALMO_FIN." + ch + "_GERAL_AI AFTER INSERT ON " + ch + " BEGIN" + add + " END;\n";
+        s += "CREATE TRIGGER TALMO_FIN." + ch + "_GERAL_AD AFTER DELETE ON " + ch + " BEGIN" + drop + " END;\n";
+        s += "CREATE TRIGGER TALMO_FIN." + ch + "_GERAL_AU AFTER UPDATE ON " + ch + " BEGIN" + drop + add + " END;\n";
+    }
+    // Rows loaded before the triggers (a new database) come in here, in the
+    // table's order.
+    return s + "INSERT INTO TALMO_FIN.RECEBIMENTO_GERAL (" + columns + ") " + fill + " ORDER BY 3, 5;\n";
+}
+
 std::string quoteText(const std::string& s) {
     std::string r = "'";
     for (char ch : s) {
@@ -341,6 +389,8 @@ const std::vector<SessionObject>& sessionObjects() {
 )SQL"},
         // Settlement rows first: the engine reports a compound view's declared
         // column types from its first arm, and there every column is a real one.
+        // They come from every channel's receipts in one table (see
+        // RECEBIMENTO_GERAL), so that a title's are one lookup, not three.
         // Each column has the same affinity in both arms (the pending arm's
         // empty settlement columns are typed NULLs; the discount is summed
         // outside the receipts, so that it has none in either): only then does
@@ -361,14 +411,7 @@ SELECT 'L' AS TIPO, T.TIPO_DOC AS TIPO_DOC, T.CODIGO_CLIENTE AS CODIGO_CLIENTE,
        R.DATA AS DATA_BAIXA, R.DATA AS DATA_LIQUIDACAO, R.DATA_MOVIMENTACAO AS DATA_MOVIMENTACAO,
        R.VALOR_BRUTO AS VALOR_BRUTO, R.ACRESCIMO AS ACRESCIMO, R.DESCONTO1 + R.DESCONTO2 AS DESCONTO,
        R.VALOR_LIQUIDO AS VALOR_LIQUIDO
-  FROM (SELECT SEQUENCIAL_TITULO_RECEBER, DATA, DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO,
-               DESCONTO1, DESCONTO2, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_TITULO
-        UNION ALL
-        SELECT SEQUENCIAL_TITULO_RECEBER, DATA, DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO,
-               DESCONTO1, DESCONTO2, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE
-        UNION ALL
-        SELECT SEQUENCIAL_TITULO_RECEBER, DATA, DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO,
-               DESCONTO1, DESCONTO2, VALOR_LIQUIDO FROM TALMO_FIN.RECEBIMENTO_FATURA) R
+  FROM TALMO_FIN.RECEBIMENTO_GERAL R
   JOIN TALMO_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER
   JOIN TALMO_FIN.CLIENTE C ON C.CODIGO_CLIENTE = T.CODIGO_CLIENTE
   LEFT JOIN TALMO_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA
@@ -410,7 +453,12 @@ void installTables(sqlite3* db) {
     execScript(db, ddl);
 }
 
-void installIndexesAndTriggers(sqlite3* db) { execScript(db, std::string(kIndexes) + baixaTriggers()); }
+void installIndexesAndTriggers(sqlite3* db) { execScript(db, std::string(kIndexes) + baixaTriggers() + receiptsTable()); }
+
+const std::vector<std::string>& serverTables() {
+    static const std::vector<std::string> names = {"TALMO_FIN.RECEBIMENTO_GERAL"};
+    return names;
+}
 
 void installSchema(sqlite3* db) {
     installTables(db);

@@ -30,6 +30,11 @@ void installSchema(sqlite3* db);
 void installTables(sqlite3* db);
 void installIndexesAndTriggers(sqlite3* db);
 
+// Tables of the server's own that are not the ERP's (SCHEMA.TABLE): copies of
+// the ERP's rows kept by triggers for the view's sake, which another edition of
+// the server need not have.
+const std::vector<std::string>& serverTables();
+
 // The per-session DDL, as stored in ORA_SESSION_TABLE: (schema, table, DDL).
 struct SessionObject {
     std::string schema, table, ddl;

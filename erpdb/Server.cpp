@@ -214,6 +214,8 @@ std::string endOfDayText(std::int64_t day) { return erpdb::days::text(day, "23:5
 // asks for a title's figures in several layers, and clearing it at each new
 // site computed most titles twice); the next statement starts afresh, since
 // what was computed may be out of date by then.
+std::vector<std::string> receiptTables(sqlite3* db);
+
 struct Stmts {
     sqlite3* db = nullptr;
     Session* session = nullptr;
@@ -231,6 +233,11 @@ struct Stmts {
         sqlite3_finalize(figures);
         sqlite3_finalize(block);
         if (--session->runningSites == 0) session->forget();
+    }
+    std::vector<std::string> receiptsFrom;  // read on first use
+    const std::vector<std::string>& receipts() {
+        if (receiptsFrom.empty()) receiptsFrom = receiptTables(db);
+        return receiptsFrom;
     }
     const std::string& untilText(std::int64_t day) {
         if (until.empty() || untilDay != day) {
@@ -255,40 +262,54 @@ void deleteStmts(void* p) { delete static_cast<Stmts*>(p); }
 // A cheque has no rebates (?3 = 1: the cheque package; or a cheque title),
 // and neither has a missing title: their complements are never read, so a
 // bad one cannot fail them.
-const char* const kFiguresSql =
-    "SELECT 0, VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, PERCENTUAL_DESCONTO, "
-    "DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = ?1 "
-    "UNION ALL SELECT 1, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL FROM TALMO_FIN.RECEBIMENTO_TITULO "
-    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
-    "UNION ALL SELECT 1, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL FROM TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE "
-    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
-    "UNION ALL SELECT 1, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL FROM TALMO_FIN.RECEBIMENTO_FATURA "
-    " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2 "
-    "UNION ALL SELECT 2, ora_to_number(I.COMPLEMENTO), NULL, NULL, NULL, NULL, NULL, NULL "
-    " FROM TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO "
-    " WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1 AND IC.CAMPO_MODIFICACAO = 'A' "
-    " AND ?3 = 0 AND EXISTS (SELECT 1 FROM TALMO_FIN.TITULO_RECEBER T "
-    "  WHERE T.SEQUENCIAL_TITULO_RECEBER = ?1 AND T.TIPO_DOC <> 'CHE')";
+// The receipts come from the table that holds every channel's, or from the
+// three channels in a database made before it (see receiptTables).
+std::string figuresSql(const std::vector<std::string>& receiptTables) {
+    std::string s =
+        "SELECT 0, VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, PERCENTUAL_DESCONTO, "
+        "DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = ?1";
+    for (const std::string& t : receiptTables)
+        s += " UNION ALL SELECT 1, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL FROM " + t +
+             " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2";
+    return s +
+           " UNION ALL SELECT 2, ora_to_number(I.COMPLEMENTO), NULL, NULL, NULL, NULL, NULL, NULL"
+           " FROM TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO"
+           " WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1 AND IC.CAMPO_MODIFICACAO = 'A'"
+           " AND ?3 = 0 AND EXISTS (SELECT 1 FROM TALMO_FIN.TITULO_RECEBER T"
+           "  WHERE T.SEQUENCIAL_TITULO_RECEBER = ?1 AND T.TIPO_DOC <> 'CHE')";
+}
 
 // The same parts for a block of keys (?1 to ?2), each row with its title's
 // key, and for rebates only which titles have any: their complements are
 // read when such a title is asked for, one at a time, so that a bad one fails
 // the statement only if it asks for that title.
-const char* const kBlockSql =
-    "SELECT 0, SEQUENCIAL_TITULO_RECEBER, VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, "
-    "PERCENTUAL_DESCONTO, DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER "
-    " WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 "
-    "UNION ALL SELECT 1, SEQUENCIAL_TITULO_RECEBER, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL "
-    " FROM TALMO_FIN.RECEBIMENTO_TITULO WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND DATA_MOVIMENTACAO <= ?3 "
-    "UNION ALL SELECT 1, SEQUENCIAL_TITULO_RECEBER, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL "
-    " FROM TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 "
-    " AND DATA_MOVIMENTACAO <= ?3 "
-    "UNION ALL SELECT 1, SEQUENCIAL_TITULO_RECEBER, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL "
-    " FROM TALMO_FIN.RECEBIMENTO_FATURA WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND DATA_MOVIMENTACAO <= ?3 "
-    "UNION ALL SELECT 2, I.SEQUENCIAL_TITULO_RECEBER, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
-    " FROM TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO "
-    " WHERE I.SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND I.DATA <= ?3 AND IC.ATUALIZA_TITULO = 1 "
-    " AND IC.CAMPO_MODIFICACAO = 'A'";
+std::string blockSql(const std::vector<std::string>& receiptTables) {
+    std::string s =
+        "SELECT 0, SEQUENCIAL_TITULO_RECEBER, VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, "
+        "PERCENTUAL_DESCONTO, DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER"
+        " WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2";
+    for (const std::string& t : receiptTables)
+        s += " UNION ALL SELECT 1, SEQUENCIAL_TITULO_RECEBER, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL"
+             " FROM " + t + " WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND DATA_MOVIMENTACAO <= ?3";
+    return s +
+           " UNION ALL SELECT 2, I.SEQUENCIAL_TITULO_RECEBER, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
+           " FROM TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO"
+           " WHERE I.SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND I.DATA <= ?3 AND IC.ATUALIZA_TITULO = 1"
+           " AND IC.CAMPO_MODIFICACAO = 'A'";
+}
+
+// Where a title's receipts are: the table that holds every channel's in one
+// place (one lookup), when the database has it; else the three channels.
+std::vector<std::string> receiptTables(sqlite3* db) {
+    sqlite3_stmt* q = nullptr;
+    bool one = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM TALMO_FIN.sqlite_schema WHERE type = 'table' AND name = 'RECEBIMENTO_GERAL'",
+                           -1, &q, nullptr) == SQLITE_OK)
+        one = sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_finalize(q);
+    if (one) return {"TALMO_FIN.RECEBIMENTO_GERAL"};
+    return {"TALMO_FIN.RECEBIMENTO_TITULO", "TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE", "TALMO_FIN.RECEBIMENTO_FATURA"};
+}
 
 enum class Figure { Fine, Interest, Discount, Updated, Received, Open };
 
@@ -328,7 +349,7 @@ bool failed(sqlite3_context* ctx, Stmts* st, sqlite3_stmt* q) {
 // False when the statement fails (the error is already set on ctx).
 bool computeTitle(sqlite3_context* ctx, Stmts* st, sqlite3_int64 key, std::int64_t base, bool chequePackage,
                   Computed& out) {
-    if (!prepare(st->db, kFiguresSql, &st->figures, ctx)) return false;
+    if (!st->figures && !prepare(st->db, figuresSql(st->receipts()).c_str(), &st->figures, ctx)) return false;
     sqlite3_stmt* q = st->figures;
     sqlite3_bind_int64(q, 1, key);
     sqlite3_bind_text(q, 2, st->untilText(base).c_str(), -1, SQLITE_STATIC);
@@ -360,11 +381,11 @@ bool computeTitle(sqlite3_context* ctx, Stmts* st, sqlite3_int64 key, std::int64
 }
 
 // Puts in the memo the figures of every title of the block from `first` on
-// that is not there yet, but for those with rebates (see kBlockSql). A row
+// that is not there yet, but for those with rebates (see blockSql). A row
 // whose key is not a whole number is left to the title's own reading, as
 // the one-title statement binds whole keys.
 bool computeBlock(sqlite3_context* ctx, Stmts* st, sqlite3_int64 first, std::int64_t base, bool chequePackage) {
-    if (!prepare(st->db, kBlockSql, &st->block, ctx)) return false;
+    if (!st->block && !prepare(st->db, blockSql(st->receipts()).c_str(), &st->block, ctx)) return false;
     struct Part {
         bool found = false;
         bool rebated = false;

@@ -2,6 +2,8 @@
 // report distinguishes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RawDatabase.h"
 #include "erpdb/Days.h"
 #include "erpdb/Generator.h"
@@ -19,7 +21,8 @@ std::string dump(RawDatabase& db) {
                                  "UNION ALL SELECT 'TALMO_GER.' || name FROM TALMO_GER.sqlite_schema WHERE type = 'table' "
                                  "UNION ALL SELECT 'TALMO_MAT.' || name FROM TALMO_MAT.sqlite_schema WHERE type = 'table' "
                                  "ORDER BY 1")) {
-        if (t.find("sqlite_stat") != std::string::npos) continue;
+        const auto& own = erpdb::serverTables();
+        if (t.find("sqlite_stat") != std::string::npos || std::find(own.begin(), own.end(), t) != own.end()) continue;
         for (const auto& r : db.rows("SELECT * FROM " + t + " ORDER BY rowid")) all += t + ":" + r + "\n";
     }
     return all;

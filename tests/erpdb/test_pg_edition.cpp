@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,8 @@ TEST_F(PgEdition, EveryTableHoldsTheSameRows) {
                   SQLITE_OK);
         while (sqlite3_step(st) == SQLITE_ROW) {
             std::string name = schema + "." + reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const auto& own = erpdb::serverTables();  // the embedded server's, not the ERP's
+            if (std::find(own.begin(), own.end(), name) != own.end()) continue;
             for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             embeddedTables.insert(name);
         }

@@ -179,6 +179,21 @@ TEST_F(ServerTest, AStatementOfMostTitlesReadsThemByTheBlockWithTheSameFigures) 
     EXPECT_LT(runs, oneByOne * 3 / 5) << "statements run for " << alone.size() << " titles";
 }
 
+// A database made before every channel's receipts were kept in one table
+// (it has no such table, and its view reads the channels): the figures come
+// from the channels themselves.
+TEST_F(ServerTest, ADatabaseWithoutTheOneReceiptsTableReadsTheChannels) {
+    std::string figures = "SELECT T.SEQUENCIAL_TITULO_RECEBER";
+    for (const char* f : {"VALOR_ATUALIZADO", "VALOR_ABERTO_MOVIMENTO", "VALOR_RECEBIDO"})
+        figures += std::string(", TALMO_FIN__PKG_TITULO_RECEBER__") + f + "(T.SEQUENCIAL_TITULO_RECEBER, " + kBase + ")";
+    figures += " FROM TALMO_FIN.TITULO_RECEBER T ORDER BY 1";
+    const auto before = db.rows(figures);
+    db.exec("DELETE FROM TALMO_FIN.RECEBIMENTO_GERAL");  // read from it, every title would be unpaid
+    EXPECT_NE(db.rows(figures), before);
+    db.exec("DROP TABLE TALMO_FIN.RECEBIMENTO_GERAL");
+    EXPECT_EQ(db.rows(figures), before);
+}
+
 TEST_F(ServerTest, MissingAndBadArguments) {
     EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(999, '2026-06-15 00:00:00')"), "NULL");
     EXPECT_EQ(fn("TALMO_FIN__PKG_TITULO_RECEBER__VALOR_ATUALIZADO(NULL, '2026-06-15 00:00:00')"), "NULL");
@@ -372,6 +387,38 @@ TEST_F(ServerTest, APeriodsTitlesAreReadOffTheIssueDateIndexAlone) {
         EXPECT_NE(step.find("COVERING INDEX TITULO_RECEBER_EMISSAO"), std::string::npos) << step;
     }
     EXPECT_GE(titleSteps, 2) << "a title step in both arms";
+}
+
+// The view reads every channel's receipts from one table that the channels'
+// triggers keep: after each change to any channel, its settlement rows are the
+// channels' own.
+TEST_F(ServerTest, TheViewsSettlementsFollowEveryChangeToEveryChannel) {
+    const std::string view =
+        "SELECT SEQUENCIAL_TITULO_RECEBER, DATA_LIQUIDACAO, DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO, DESCONTO, "
+        "VALOR_LIQUIDO FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" WHERE TIPO = 'L' ORDER BY 1, 2, 3, 4, 7";
+    std::string channels;
+    for (const char* c : {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"})
+        channels += std::string(channels.empty() ? "" : " UNION ALL ") +
+                    "SELECT SEQUENCIAL_TITULO_RECEBER, DATA, DATA_MOVIMENTACAO, VALOR_BRUTO, ACRESCIMO, "
+                    "DESCONTO1 + DESCONTO2, VALOR_LIQUIDO FROM TALMO_FIN." + c;
+    const std::string expected = "SELECT * FROM (" + channels + ") ORDER BY 1, 2, 3, 4, 7";
+    const char* changes[] = {
+        "INSERT INTO TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE VALUES (7, 5, '2026-06-01 00:00:00', '2026-06-02 00:00:00', "
+        "250, 0, 0, 0, 250, 237, '000123')",
+        "INSERT INTO TALMO_FIN.RECEBIMENTO_FATURA VALUES (7, 1, '2026-06-03 00:00:00', '2026-06-03 00:00:00', 100, 0, "
+        "5, 0, 95, 8)",
+        "UPDATE TALMO_FIN.RECEBIMENTO_TITULO SET VALOR_BRUTO = 400, VALOR_LIQUIDO = 400 WHERE SEQUENCIAL_RECEBIMENTO = 1",
+        "UPDATE TALMO_FIN.RECEBIMENTO_FATURA SET DATA_MOVIMENTACAO = '2026-06-09 00:00:00' WHERE SEQUENCIAL_RECEBIMENTO = 7",
+        "UPDATE TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE SET SEQUENCIAL_TITULO_RECEBER = 6 WHERE SEQUENCIAL_RECEBIMENTO = 7",
+        "DELETE FROM TALMO_FIN.RECEBIMENTO_TITULO WHERE SEQUENCIAL_RECEBIMENTO = 2",
+        "DELETE FROM TALMO_FIN.RECEBIMENTO_FATURA WHERE SEQUENCIAL_RECEBIMENTO = 6",
+    };
+    EXPECT_EQ(db.rows(view), db.rows(expected)) << "as loaded";
+    for (const char* c : changes) {
+        db.exec(c);
+        EXPECT_EQ(db.rows(view), db.rows(expected)) << c;
+    }
+    EXPECT_EQ(db.rows(view).size(), 6u);
 }
 
 TEST_F(ServerTest, ReversingASettlementReopensTheTitle) {
