@@ -167,7 +167,9 @@ TEST(HostFirstRun, TheReadmeExamplesWriteRows) {
     ASSERT_EQ(runProgram("erp-host", {"--prepare", "--database", db, "--titles", "3000"}, config).exitCode, 0);
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);
-    const QString yearStart = brazilian(QDate(today.year(), 1, 1)), yearEnd = brazilian(QDate(today.year(), 12, 31));
+    // The overdue titles of "the year" are those of the last twelve months: in
+    // the first days of January the calendar year has none yet.
+    const QString yearStart = brazilian(today.addYears(-1).addDays(1)), yearEnd = brazilian(today);
 
     // Month-end PDF, every company, with the customer summary.
     const HostRun pdf = runProgram("erp-report", {"--database", db, "--company", "0", "--from", brazilian(monthStart),
