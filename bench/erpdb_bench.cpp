@@ -122,9 +122,9 @@ void selection(const std::string& path) {
         rawRows = n;
     }
     sqlite3_close(h);
-    std::printf("selection (all situations, one year, 100k-title database): %d rows in %.3f s; raw sqlite3 %d rows "
+    std::printf("selection (all situations, one year, %s): %d rows in %.3f s; raw sqlite3 %d rows "
                 "in %.3f s; ratio %.2f\n",
-                rows, best, rawRows, rawBest, rawBest > 0 ? best / rawBest : 0.0);
+                path.c_str(), rows, best, rawRows, rawBest, rawBest > 0 ? best / rawBest : 0.0);
 }
 
 // The report's statement with its optional parts settled and its parameters

@@ -276,17 +276,19 @@ CREATE INDEX TALMO_FIS.CONTA_CONTABIL_CONTA ON CONTA_CONTABIL (CONTA, CODIGO_EMP
 CREATE INDEX TALMO_FIS.FILIAL_FILIAL ON FILIAL (CODIGO_EMPRESA_FILIAL);
 )SQL";
 
+// The three channels a title is settled through, each a table of its own.
+const char* const kReceiptChannels[] = {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"};
+
 // DATA_BAIXA of a title is the date of the settlement that brought the
 // settled gross value up to the face value; a reversed (deleted) settlement
 // reopens the title. The triggers keep it so, whichever channel received.
 std::string baixaTriggers() {
     std::string s;
-    const char* channels[] = {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"};
     // Each arm is filtered by the key itself (not correlated with the row
     // being updated), so every arm is one index lookup.
     auto recompute = [](const std::string& key) {
         std::string arms;
-        for (const char* ch : {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"}) {
+        for (const char* ch : kReceiptChannels) {
             if (!arms.empty()) arms += " UNION ALL ";
             arms += std::string("SELECT DATA, VALOR_BRUTO FROM ") + ch + " WHERE SEQUENCIAL_TITULO_RECEBER = " + key;
         }
@@ -294,7 +296,7 @@ std::string baixaTriggers() {
                "(SELECT T.VALOR FROM TITULO_RECEBER T WHERE T.SEQUENCIAL_TITULO_RECEBER = " + key +
                ") - 0.005 THEN MAX(R.DATA) END FROM (" + arms + ") R) WHERE SEQUENCIAL_TITULO_RECEBER = " + key + ";";
     };
-    for (const char* ch : channels) {
+    for (const char* ch : kReceiptChannels) {
         const std::string c = ch;
         s += "CREATE TRIGGER TALMO_FIN." + c + "_AI AFTER INSERT ON " + c + " BEGIN" +
              recompute("NEW.SEQUENCIAL_TITULO_RECEBER") + " END;\n";
@@ -311,7 +313,6 @@ std::string baixaTriggers() {
 // the two small channels found a receipt for few of them (a year of a million
 // titles: 0.9 s of its view's 2.5 s). It is the server's own, not the ERP's:
 // the editions compare and copy the ERP's tables only.
-const char* const kReceiptChannels[] = {"RECEBIMENTO_TITULO", "RECEBIMENTO_TITULO_CHEQUE", "RECEBIMENTO_FATURA"};
 const char* const kReceiptColumns[] = {"SEQUENCIAL_RECEBIMENTO", "SEQUENCIAL_TITULO_RECEBER", "DATA",
                                        "DATA_MOVIMENTACAO", "VALOR_BRUTO", "ACRESCIMO", "DESCONTO1", "DESCONTO2",
                                        "VALOR_LIQUIDO"};
@@ -453,7 +454,9 @@ void installTables(sqlite3* db) {
     execScript(db, ddl);
 }
 
-void installIndexesAndTriggers(sqlite3* db) { execScript(db, std::string(kIndexes) + baixaTriggers() + receiptsTable()); }
+void installIndexesAndTriggers(sqlite3* db) {
+    execScript(db, std::string(kIndexes) + baixaTriggers() + receiptsTable());
+}
 
 const std::vector<std::string>& serverTables() {
     static const std::vector<std::string> names = {"TALMO_FIN.RECEBIMENTO_GERAL"};

@@ -104,9 +104,12 @@ private:
     std::size_t mask_ = 0;
 };
 
-// A report of a year holds a few hundred thousand titles; a million titles'
-// figures take up to about 120 MB, dropped when the statement ends.
-constexpr std::size_t kMemoTitles = 1000000;
+// A report of a year holds a few hundred thousand titles, and reading by the
+// block (below) brings in every title of the blocks it reads: a statement over
+// a million titles may hold them all, through both packages. Two million
+// titles' figures take up to about 240 MB, dropped when the statement ends;
+// past that the memo starts again (each title is then computed anew).
+constexpr std::size_t kMemoTitles = 2000000;
 
 // Titles by the block. A statement that asks for most titles of a range of
 // keys, as a year's report does, is served faster by reading the titles,
@@ -204,6 +207,8 @@ std::string endOfDayText(std::int64_t day) { return erpdb::days::text(day, "23:5
 
 // ---- prepared statements, kept for the life of the calling statement --------
 
+std::vector<std::string> receiptTables(sqlite3* db);
+
 // The cache hangs on the base-date argument as auxiliary data: a bound
 // :DATA_BASE is constant through one execution, so the statements are
 // prepared once per execution and finalized when the caller's statement is
@@ -214,8 +219,6 @@ std::string endOfDayText(std::int64_t day) { return erpdb::days::text(day, "23:5
 // asks for a title's figures in several layers, and clearing it at each new
 // site computed most titles twice); the next statement starts afresh, since
 // what was computed may be out of date by then.
-std::vector<std::string> receiptTables(sqlite3* db);
-
 struct Stmts {
     sqlite3* db = nullptr;
     Session* session = nullptr;
