@@ -276,8 +276,10 @@ std::string figuresSql(const std::vector<std::string>& receiptTables) {
              " WHERE SEQUENCIAL_TITULO_RECEBER = ?1 AND DATA_MOVIMENTACAO <= ?2";
     return s +
            " UNION ALL SELECT 2, ora_to_number(I.COMPLEMENTO), NULL, NULL, NULL, NULL, NULL, NULL"
-           " FROM TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO"
-           " WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1 AND IC.CAMPO_MODIFICACAO = 'A'"
+           " FROM TALMO_FIN.INSTRUCAO_TITULO I"
+           " JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO"
+           " WHERE I.SEQUENCIAL_TITULO_RECEBER = ?1 AND I.DATA <= ?2 AND IC.ATUALIZA_TITULO = 1"
+           " AND IC.CAMPO_MODIFICACAO = 'A'"
            " AND ?3 = 0 AND EXISTS (SELECT 1 FROM TALMO_FIN.TITULO_RECEBER T"
            "  WHERE T.SEQUENCIAL_TITULO_RECEBER = ?1 AND T.TIPO_DOC <> 'CHE')";
 }
@@ -288,15 +290,16 @@ std::string figuresSql(const std::vector<std::string>& receiptTables) {
 // the statement only if it asks for that title.
 std::string blockSql(const std::vector<std::string>& receiptTables) {
     std::string s =
-        "SELECT 0, SEQUENCIAL_TITULO_RECEBER, VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, PERCENTUAL_JUROS_MES, "
-        "PERCENTUAL_DESCONTO, DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER"
+        "SELECT 0, SEQUENCIAL_TITULO_RECEBER, VALOR, DATA_VENCIMENTO, TIPO_DOC, PERCENTUAL_MULTA, "
+        "PERCENTUAL_JUROS_MES, PERCENTUAL_DESCONTO, DATA_LIMITE_DESCONTO FROM TALMO_FIN.TITULO_RECEBER"
         " WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2";
     for (const std::string& t : receiptTables)
         s += " UNION ALL SELECT 1, SEQUENCIAL_TITULO_RECEBER, VALOR_BRUTO, VALOR_LIQUIDO, NULL, NULL, NULL, NULL, NULL"
              " FROM " + t + " WHERE SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND DATA_MOVIMENTACAO <= ?3";
     return s +
            " UNION ALL SELECT 2, I.SEQUENCIAL_TITULO_RECEBER, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
-           " FROM TALMO_FIN.INSTRUCAO_TITULO I JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO"
+           " FROM TALMO_FIN.INSTRUCAO_TITULO I"
+           " JOIN TALMO_FIN.INSTRUCAO_COBRANCA IC ON IC.CODIGO_INSTRUCAO = I.CODIGO_INSTRUCAO"
            " WHERE I.SEQUENCIAL_TITULO_RECEBER BETWEEN ?1 AND ?2 AND I.DATA <= ?3 AND IC.ATUALIZA_TITULO = 1"
            " AND IC.CAMPO_MODIFICACAO = 'A'";
 }
@@ -306,8 +309,8 @@ std::string blockSql(const std::vector<std::string>& receiptTables) {
 std::vector<std::string> receiptTables(sqlite3* db) {
     sqlite3_stmt* q = nullptr;
     bool one = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM TALMO_FIN.sqlite_schema WHERE type = 'table' AND name = 'RECEBIMENTO_GERAL'",
-                           -1, &q, nullptr) == SQLITE_OK)
+    const char* sql = "SELECT 1 FROM TALMO_FIN.sqlite_schema WHERE type = 'table' AND name = 'RECEBIMENTO_GERAL'";
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK)
         one = sqlite3_step(q) == SQLITE_ROW;
     sqlite3_finalize(q);
     if (one) return {"TALMO_FIN.RECEBIMENTO_GERAL"};
@@ -372,7 +375,8 @@ bool computeTitle(sqlite3_context* ctx, Stmts* st, sqlite3_int64 key, std::int64
             pos.receivedNet += erpdb::money::toCents(sqlite3_column_double(q, 2));
             break;
         default:
-            if (sqlite3_column_type(q, 1) != SQLITE_NULL) pos.rebate += erpdb::money::toCents(sqlite3_column_double(q, 1));
+            if (sqlite3_column_type(q, 1) != SQLITE_NULL)
+                pos.rebate += erpdb::money::toCents(sqlite3_column_double(q, 1));
             break;
         }
     }

@@ -148,7 +148,8 @@ TEST_F(ServerTest, AStatementOfMostTitlesReadsThemByTheBlockWithTheSameFigures) 
     std::string figures = "SELECT T.SEQUENCIAL_TITULO_RECEBER";
     for (const char* f : {"VALOR_ATUALIZADO", "VALOR_ABERTO_MOVIMENTO", "VALOR_RECEBIDO", "VALOR_MULTA", "VALOR_MORA",
                           "VALOR_DESCONTO"})
-        figures += std::string(", TALMO_FIN__PKG_TITULO_RECEBER__") + f + "(T.SEQUENCIAL_TITULO_RECEBER, " + kBase + ")";
+        figures += std::string(", TALMO_FIN__PKG_TITULO_RECEBER__") + f + "(T.SEQUENCIAL_TITULO_RECEBER, " + kBase +
+                   ")";
     figures += std::string(", TALMO_FIN__PKG_CHEQUE_PRE__VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_RECEBER, ") + kBase +
                ") FROM TALMO_FIN.TITULO_RECEBER T";
     // A sixteenth of the titles a statement: each one read alone.
@@ -185,7 +186,8 @@ TEST_F(ServerTest, AStatementOfMostTitlesReadsThemByTheBlockWithTheSameFigures) 
 TEST_F(ServerTest, ADatabaseWithoutTheOneReceiptsTableReadsTheChannels) {
     std::string figures = "SELECT T.SEQUENCIAL_TITULO_RECEBER";
     for (const char* f : {"VALOR_ATUALIZADO", "VALOR_ABERTO_MOVIMENTO", "VALOR_RECEBIDO"})
-        figures += std::string(", TALMO_FIN__PKG_TITULO_RECEBER__") + f + "(T.SEQUENCIAL_TITULO_RECEBER, " + kBase + ")";
+        figures += std::string(", TALMO_FIN__PKG_TITULO_RECEBER__") + f + "(T.SEQUENCIAL_TITULO_RECEBER, " + kBase +
+                   ")";
     figures += " FROM TALMO_FIN.TITULO_RECEBER T ORDER BY 1";
     const auto before = db.rows(figures);
     db.exec("DELETE FROM TALMO_FIN.RECEBIMENTO_GERAL");  // read from it, every title would be unpaid
@@ -407,8 +409,10 @@ TEST_F(ServerTest, TheViewsSettlementsFollowEveryChangeToEveryChannel) {
         "250, 0, 0, 0, 250, 237, '000123')",
         "INSERT INTO TALMO_FIN.RECEBIMENTO_FATURA VALUES (7, 1, '2026-06-03 00:00:00', '2026-06-03 00:00:00', 100, 0, "
         "5, 0, 95, 8)",
-        "UPDATE TALMO_FIN.RECEBIMENTO_TITULO SET VALOR_BRUTO = 400, VALOR_LIQUIDO = 400 WHERE SEQUENCIAL_RECEBIMENTO = 1",
-        "UPDATE TALMO_FIN.RECEBIMENTO_FATURA SET DATA_MOVIMENTACAO = '2026-06-09 00:00:00' WHERE SEQUENCIAL_RECEBIMENTO = 7",
+        "UPDATE TALMO_FIN.RECEBIMENTO_TITULO SET VALOR_BRUTO = 400, VALOR_LIQUIDO = 400 "
+        "WHERE SEQUENCIAL_RECEBIMENTO = 1",
+        "UPDATE TALMO_FIN.RECEBIMENTO_FATURA SET DATA_MOVIMENTACAO = '2026-06-09 00:00:00' "
+        "WHERE SEQUENCIAL_RECEBIMENTO = 7",
         "UPDATE TALMO_FIN.RECEBIMENTO_TITULO_CHEQUE SET SEQUENCIAL_TITULO_RECEBER = 6 WHERE SEQUENCIAL_RECEBIMENTO = 7",
         "DELETE FROM TALMO_FIN.RECEBIMENTO_TITULO WHERE SEQUENCIAL_RECEBIMENTO = 2",
         "DELETE FROM TALMO_FIN.RECEBIMENTO_FATURA WHERE SEQUENCIAL_RECEBIMENTO = 6",

@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         // NVL(:P, number) is the parameter when it holds a number, the number when null.
         ValueCase{"switch_nvl_number", "SELECT COUNT(*) R FROM DUAL WHERE NVL(:P, 0) = 1", {{"P", 1}}, 1.0},
         ValueCase{"switch_nvl_null", "SELECT COUNT(*) R FROM DUAL WHERE NVL(:P, 1) = 1", {{"P", db::Value()}}, 1.0},
-        ValueCase{"switch_nvl_decode", "SELECT DECODE(NVL(:P, 0), 0, 'zero', 'outro') R FROM DUAL", {{"P", 2}}, "outro"},
+        ValueCase{"switch_nvl_decode", "SELECT DECODE(NVL(:P, 0), 0, 'zero', 'outro') R FROM DUAL", {{"P", 2}},
+                  "outro"},
         ValueCase{"decode_short_circuit", "SELECT DECODE(1, 1, 'ok', TO_NUMBER('x')) R FROM DUAL", {}, "ok"},
         ValueCase{"decode_numeric_result_type", "SELECT DECODE(2, 1, 10, '20') R FROM DUAL", {}, 20.0},
         // NVL and the empty string.
@@ -472,7 +473,8 @@ TEST(DialectSwitches, AnNvlOfAParameterIsOne) {
               "SELECT \"T\".\"CHAVE\" AS \"CHAVE\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\" WHERE ((((\"T\".\"VALOR\" > "
               "0))) AND (\"T\".\"CHAVE\" > 0))");
     EXPECT_EQ(db::sqlite::translate(sql, catalog, &on).statements.at(0),
-              "SELECT \"T\".\"CHAVE\" AS \"CHAVE\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\" WHERE ((\"T\".\"CHAVE\" > 0))");
+              "SELECT \"T\".\"CHAVE\" AS \"CHAVE\" FROM \"TALMO_FIN\".\"TITULO\" AS \"T\" WHERE "
+              "((\"T\".\"CHAVE\" > 0))");
 }
 
 // A CASE loses the branches its switches rule out, and with them what they
