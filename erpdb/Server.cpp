@@ -470,6 +470,7 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
     const MemoKey memoKey{key, *base, chequePackage};
     const Computed* entry = session->last;
     if (!entry || session->lastKey != memoKey) {
+        session->last = nullptr;  // an insert below may move what it points to
         entry = session->memo.find(memoKey);
         const MemoKey block{key >> kBlockBits, *base, chequePackage};
         if (!entry && key >= 0 && session->readsBlocks(chequePackage) && session->readBlocks.insert(block).second) {
