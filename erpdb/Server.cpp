@@ -227,6 +227,7 @@ struct Stmts {
     // The base date's end of day as bound text, for the last base asked for.
     std::int64_t untilDay = 0;
     std::string until;
+    std::vector<std::string> receiptsFrom;  // where receipts are read from, found on first use
     explicit Stmts(sqlite3* d, Session* s) : db(d), session(s) {
         if (session->runningSites++ == 0) session->forget();
     }
@@ -237,7 +238,6 @@ struct Stmts {
         sqlite3_finalize(block);
         if (--session->runningSites == 0) session->forget();
     }
-    std::vector<std::string> receiptsFrom;  // read on first use
     const std::vector<std::string>& receipts() {
         if (receiptsFrom.empty()) receiptsFrom = receiptTables(db);
         return receiptsFrom;
