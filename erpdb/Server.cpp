@@ -321,9 +321,11 @@ enum class Figure { Fine, Interest, Discount, Updated, Received, Open };
 
 void fail(sqlite3_context* ctx, const std::string& msg) { sqlite3_result_error(ctx, msg.c_str(), -1); }
 
-bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out, sqlite3_context* ctx) {
+// Prepares a statement the first time it is needed; its text is only built then.
+template <typename Text>
+bool prepare(sqlite3* db, Text sql, sqlite3_stmt** out, sqlite3_context* ctx) {
     if (*out) return true;
-    if (sqlite3_prepare_v2(db, sql, -1, out, nullptr) == SQLITE_OK) return true;
+    if (sqlite3_prepare_v2(db, sql().c_str(), -1, out, nullptr) == SQLITE_OK) return true;
     fail(ctx, std::string("ORA-06550: ") + sqlite3_errmsg(db));
     return false;
 }
@@ -355,7 +357,7 @@ bool failed(sqlite3_context* ctx, Stmts* st, sqlite3_stmt* q) {
 // False when the statement fails (the error is already set on ctx).
 bool computeTitle(sqlite3_context* ctx, Stmts* st, sqlite3_int64 key, std::int64_t base, bool chequePackage,
                   Computed& out) {
-    if (!st->figures && !prepare(st->db, figuresSql(st->receipts()).c_str(), &st->figures, ctx)) return false;
+    if (!prepare(st->db, [st] { return figuresSql(st->receipts()); }, &st->figures, ctx)) return false;
     sqlite3_stmt* q = st->figures;
     sqlite3_bind_int64(q, 1, key);
     sqlite3_bind_text(q, 2, st->untilText(base).c_str(), -1, SQLITE_STATIC);
@@ -392,7 +394,7 @@ bool computeTitle(sqlite3_context* ctx, Stmts* st, sqlite3_int64 key, std::int64
 // whose key is not a whole number is left to the title's own reading, as
 // the one-title statement binds whole keys.
 bool computeBlock(sqlite3_context* ctx, Stmts* st, sqlite3_int64 first, std::int64_t base, bool chequePackage) {
-    if (!st->block && !prepare(st->db, blockSql(st->receipts()).c_str(), &st->block, ctx)) return false;
+    if (!prepare(st->db, [st] { return blockSql(st->receipts()); }, &st->block, ctx)) return false;
     struct Part {
         bool found = false;
         bool rebated = false;
