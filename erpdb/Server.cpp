@@ -53,55 +53,92 @@ struct MemoKeyHash {
 };
 
 // The figures of the titles a statement asked for. A year of a million
-// titles asks for half a million of them in no useful order; a chained table
-// took a cache miss for its bucket and another for its node on each lookup
-// (3 % of such a report). Here the keys sit in one array, probed linearly,
-// and the figures in another, in the order they were computed.
+// titles asks for half a million of them, mostly in runs of neighbouring keys
+// (its rows come by issue date, and later sorted by title), and a table of
+// every key took two cache misses per lookup: 5 % of such a report. Here the
+// keys are grouped in pages of 64 neighbours, each page an array of where
+// their figures are, so a lookup mostly finds its page where the one before
+// it did and its figures next to those. The figures sit in one array in the
+// order they were computed; the pages in one array, found by a small table.
 class MemoTable {
 public:
     // The figures of the key, or null; valid until the next insert.
     const Computed* find(const MemoKey& k) const {
-        if (slots_.empty()) return nullptr;
-        for (std::size_t i = MemoKeyHash{}(k) & mask_;; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.value == 0) return nullptr;
-            if (s.key == k) return &values_[s.value - 1];
-        }
+        const std::uint32_t page = pageOf(k);
+        if (page == kNone) return nullptr;
+        const std::uint32_t v = cells_[page * kPageKeys + cellOf(k)];
+        return v == 0 ? nullptr : &values_[v - 1];
     }
     // Adds a key that find() did not find; the result is valid until the next insert.
     const Computed& insert(const MemoKey& k, const Computed& c) {
-        if ((values_.size() + 1) * 4 > slots_.size() * 3) grow();  // at most three quarters full
+        std::uint32_t page = pageOf(k);
+        if (page == kNone) page = addPage(k);
         values_.push_back(c);
-        place(k, static_cast<std::uint32_t>(values_.size()));
+        cells_[page * kPageKeys + cellOf(k)] = static_cast<std::uint32_t>(values_.size());
         return values_.back();
     }
     std::size_t size() const { return values_.size(); }
     void clear() {
         slots_ = {};  // their memory too: a year's titles hold tens of megabytes
+        cells_ = {};
         values_ = {};
         mask_ = 0;
+        lastPage_ = kNone;
     }
 
 private:
+    static constexpr int kPageBits = 6;
+    static constexpr std::uint32_t kPageKeys = 1u << kPageBits;
+    static constexpr std::uint32_t kNone = ~0u;
+    // A page's key: a MemoKey whose title is the title's key shifted right.
+    static MemoKey pageKey(const MemoKey& k) { return {k.title >> kPageBits, k.base, k.cheque}; }
+    static std::uint32_t cellOf(const MemoKey& k) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(k.title) & (kPageKeys - 1));
+    }
     struct Slot {
         MemoKey key;
-        std::uint32_t value = 0;  // 1 + the index of the figures; 0 for a free slot
+        std::uint32_t page = kNone;  // kNone for a free slot
     };
-    void place(const MemoKey& k, std::uint32_t value) {
-        std::size_t i = MemoKeyHash{}(k) & mask_;
-        while (slots_[i].value != 0) i = (i + 1) & mask_;
-        slots_[i] = Slot{k, value};
+    std::uint32_t pageOf(const MemoKey& k) const {
+        const MemoKey pk = pageKey(k);
+        if (lastPage_ != kNone && lastKey_ == pk) return lastPage_;
+        if (slots_.empty()) return kNone;
+        for (std::size_t i = MemoKeyHash{}(pk) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.page == kNone) return kNone;
+            if (s.key == pk) {
+                lastKey_ = pk;
+                lastPage_ = s.page;
+                return s.page;
+            }
+        }
+    }
+    std::uint32_t addPage(const MemoKey& k) {
+        const auto pages = static_cast<std::uint32_t>(cells_.size() / kPageKeys);
+        if ((pages + 1) * 4 > slots_.size() * 3) grow();  // at most three quarters full
+        cells_.resize(cells_.size() + kPageKeys, 0);
+        place(pageKey(k), pages);
+        return pages;
+    }
+    void place(const MemoKey& pk, std::uint32_t page) {
+        std::size_t i = MemoKeyHash{}(pk) & mask_;
+        while (slots_[i].page != kNone) i = (i + 1) & mask_;
+        slots_[i] = Slot{pk, page};
     }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
         mask_ = slots_.size() - 1;
         for (const Slot& s : old)
-            if (s.value != 0) place(s.key, s.value);
+            if (s.page != kNone) place(s.key, s.page);
     }
     std::vector<Slot> slots_;
+    std::vector<std::uint32_t> cells_;  // per page, 1 + the index of each key's figures; 0 for none
     std::vector<Computed> values_;
     std::size_t mask_ = 0;
+    // The page the last lookup found: the next one is mostly on it.
+    mutable MemoKey lastKey_;
+    mutable std::uint32_t lastPage_ = kNone;
 };
 
 // A report of a year holds a few hundred thousand titles, and reading by the
