@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -184,6 +185,20 @@ void statement(const std::string& file, const std::string& path, bool month) {
         q.open();
         std::printf("%d rows in %.3f s\n", q.recordCount(), seconds(t0));
     }
+    // Every value of every row, reals to their last bit: two forms of a
+    // statement that give the same checksum gave the same rows.
+    std::uint64_t h = 14695981039346656037ull;
+    for (q.first(); !q.eof(); q.next()) {
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const db::Value v = q.field(i).value();
+            char exact[32];
+            std::snprintf(exact, sizeof exact, "%.17g", v.kind() == db::ValueKind::Float ? v.asFloat() : 0.0);
+            const std::string form = v.kind() == db::ValueKind::Float ? exact : v.asText();
+            for (unsigned char ch : form) h = (h ^ ch) * 1099511628211ull;
+            h = (h ^ 0xff) * 1099511628211ull;
+        }
+    }
+    std::printf("checksum %016llx\n", static_cast<unsigned long long>(h));
     if (q.recordCount() == 1) {
         // A cut that sums its layer: its figures, to compare two forms of it.
         for (int i = 0; i < q.fieldCount(); ++i) std::printf("%s%s", i ? " | " : "", q.field(i).asString().c_str());
