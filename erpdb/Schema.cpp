@@ -255,7 +255,15 @@ const std::vector<Table>& tables() {
 // file. The view reads them once per receipt channel and once more for the
 // pending position of each situation; a year of a million titles made about
 // three million such trips (1.4 s of its 11 s).
+// The view's customer, collection species and account come off indexes that
+// hold the one column it shows of each: a lookup by the unique key alone
+// went through the key's index to the row, two descents instead of one for
+// every row of a period (3 % of a year's report on a million titles). The
+// engine takes them over the unique keys once its statistics know them.
 const char* const kIndexes = R"SQL(
+CREATE INDEX TALMO_FIN.CLIENTE_RAZAO_SOCIAL ON CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL);
+CREATE INDEX TALMO_FIN.ESPECIE_COBRANCA_TIPO ON ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, TIPO);
+CREATE INDEX TALMO_GER.EMPENHO_DESCRICAO ON EMPENHO (CODIGO_EMPENHO, DESCRICAO);
 CREATE INDEX TALMO_FIN.TITULO_RECEBER_EMISSAO ON TITULO_RECEBER (DATA_EMISSAO, CODIGO_EMPRESA,
   CODIGO_EMPRESA_LOCAL, CODIGO_CLIENTE, TIPO_DOC, CODIGO_ESPECIE, ID_ESPECIE_COBRANCA, CODIGO_GRUPO_EMPENHO,
   CODIGO_EMPENHO, SEQUENCIAL_TITULO_RECEBER, NUMERO_TITULO, DATA_VENCIMENTO, VALOR, CIFRA_REGISTRO, ORIGEM,

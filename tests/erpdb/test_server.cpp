@@ -377,8 +377,10 @@ TEST_F(ServerTest, TheViewIsMergedIntoTheQueryThatReadsIt) {
 }
 
 // Every column the view reads of a title is in the index on the issue date,
-// so a period's titles are read off the index alone, in each arm.
+// so a period's titles are read off the index alone, in each arm; with the
+// statistics a database is made with, so are its customer, species and account.
 TEST_F(ServerTest, APeriodsTitlesAreReadOffTheIssueDateIndexAlone) {
+    db.exec("ANALYZE");
     const auto plan = db.rows(
         "EXPLAIN QUERY PLAN SELECT * FROM temp.\"TALMO_FIN.V_TITULO_RECEBER_GERAL\" "
         "WHERE DATA_EMISSAO BETWEEN '2026-01-01 00:00:00' AND '2026-12-31 23:59:59'");
@@ -389,6 +391,15 @@ TEST_F(ServerTest, APeriodsTitlesAreReadOffTheIssueDateIndexAlone) {
         EXPECT_NE(step.find("COVERING INDEX TITULO_RECEBER_EMISSAO"), std::string::npos) << step;
     }
     EXPECT_GE(titleSteps, 2) << "a title step in both arms";
+    int lookups = 0;
+    for (const std::string& step : plan) {
+        for (const char* alias : {"SEARCH C ", "SEARCH EC ", "SEARCH E "}) {
+            if (step.find(alias) == std::string::npos) continue;
+            ++lookups;
+            EXPECT_NE(step.find("USING COVERING INDEX"), std::string::npos) << step;
+        }
+    }
+    EXPECT_EQ(lookups, 6) << "the customer, the species and the account in both arms";
 }
 
 // The view reads every channel's receipts from one table that the channels'
