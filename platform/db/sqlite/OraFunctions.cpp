@@ -318,15 +318,24 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // A date is written in the session's date form (DD/MM/YYYY), as the server
 // converts a DATE to text without a format.
+// A report joins a name and a code this way for each of its rows, several
+// times over: a text is appended where it lies, without a copy of its own.
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string out;
     for (int i = 0; i < argc; ++i) {
-        if (const auto d = dateArg(argv[i])) {
+        sqlite3_value* v = argv[i];
+        if (sqlite3_value_type(v) != SQLITE_TEXT) {
+            out += valueText(ctx, v);
+            continue;
+        }
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        if (const auto d = parseStorage(t, n)) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d->d % 100, d->mo % 100, d->y % 10000);
             out += buf;
         } else {
-            out += valueText(ctx, argv[i]);
+            out.append(t, static_cast<std::size_t>(n));
         }
     }
     resultText(ctx, out);
