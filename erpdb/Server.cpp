@@ -66,7 +66,7 @@ public:
     const Computed* find(const MemoKey& k) const {
         const std::uint32_t page = pageOf(k);
         if (page == kNone) return nullptr;
-        const std::uint32_t v = cells_[page * kPageKeys + cellOf(k)];
+        const std::uint32_t v = cells_[std::size_t{page} * kPageKeys + cellOf(k)];
         return v == 0 ? nullptr : &values_[v - 1];
     }
     // Adds a key that find() did not find; the result is valid until the next insert.
@@ -74,10 +74,11 @@ public:
         std::uint32_t page = pageOf(k);
         if (page == kNone) page = addPage(k);
         values_.push_back(c);
-        cells_[page * kPageKeys + cellOf(k)] = static_cast<std::uint32_t>(values_.size());
+        cells_[std::size_t{page} * kPageKeys + cellOf(k)] = static_cast<std::uint32_t>(values_.size());
         return values_.back();
     }
     std::size_t size() const { return values_.size(); }
+    std::size_t pages() const { return cells_.size() / kPageKeys; }
     void clear() {
         slots_ = {};  // their memory too: a year's titles hold tens of megabytes
         cells_ = {};
@@ -147,6 +148,9 @@ private:
 // titles' figures take up to about 240 MB, dropped when the statement ends;
 // past that the memo starts again (each title is then computed anew).
 constexpr std::size_t kMemoTitles = 2000000;
+// Titles asked for one by one far apart (each on a page of its own) take a
+// page each: half a million pages take 128 MB, and past them it starts again.
+constexpr std::size_t kMemoPages = 500000;
 
 // Titles by the block. A statement that asks for most titles of a range of
 // keys, as a year's report does, is served faster by reading the titles,
@@ -501,7 +505,8 @@ void computeFigure(sqlite3_context* ctx, sqlite3_value** argv, Figure which, boo
     // Rows changed on this connection (even inside the calling statement)
     // outdate the memo too.
     const sqlite3_int64 changes = sqlite3_total_changes64(st->db);
-    if (changes != session->memoChanges || session->memo.size() > kMemoTitles) {
+    if (changes != session->memoChanges || session->memo.size() > kMemoTitles ||
+        session->memo.pages() > kMemoPages) {
         session->forget();
         session->memoChanges = changes;
     }

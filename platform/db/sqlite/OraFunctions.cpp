@@ -317,9 +317,9 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // A date is written in the session's date form (DD/MM/YYYY), as the server
-// converts a DATE to text without a format.
-// A report joins a name and a code this way for each of its rows, several
-// times over: a text is appended where it lies, without a copy of its own.
+// converts a DATE to text without a format. A report joins a name and a code
+// this way for each of its rows, several times over: a text is appended where
+// it lies, without a copy of its own.
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string out;
     for (int i = 0; i < argc; ++i) {
