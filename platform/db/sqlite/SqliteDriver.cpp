@@ -758,6 +758,14 @@ void configureEngine() {
     // started it earlier (a host with an engine of its own) keeps the count.
     static const bool done = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // A sort too large for memory writes its rows out in runs (each sorted
+        // on a helper thread) and merges them, reading and writing a page of
+        // the main file's size at a time: a database made here has pages of
+        // 64 KiB there (see createDatabase), where 4 KiB made a year of a
+        // million titles issue about 700,000 reads and as many writes of the
+        // system. A run is at least this many pages: with those pages, the
+        // 2 MiB runs that 4 KiB pages get from the main file's cache.
+        sqlite3_config(SQLITE_CONFIG_PMASZ, 32);
 #ifdef __GLIBC__
         // Each sort and grouping of a statement frees its buffers at the top
         // of the C library's heap, which then hands them back to the system,
@@ -828,6 +836,9 @@ void createDatabase(const std::string& path, const std::vector<std::string>& sch
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK) throw Error("Não foi possível criar o banco de dados " + path + ".");
+    // The engine's sorts read and write their runs a page of this file at a
+    // time (see configureEngine); it only ever holds the catalog.
+    exec(db.get(), "PRAGMA page_size = 65536");
     exec(db.get(),
          "BEGIN;"
          "CREATE TABLE IF NOT EXISTS ORA_CATALOG_SCHEMA(NAME TEXT PRIMARY KEY);"
