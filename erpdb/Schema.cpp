@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace erpdb {
@@ -342,7 +343,7 @@ std::string receiptsTable() {
         "CREATE INDEX TALMO_FIN.RECEBIMENTO_GERAL_DATA ON RECEBIMENTO_GERAL (DATA);\n";
     const std::string columns = "CANAL, " + receiptColumns("");
     std::string fill;
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < std::size(kReceiptChannels); ++c) {
         const std::string ch = kReceiptChannels[c], canal = std::to_string(c + 1);
         fill += (fill.empty() ? "SELECT " : " UNION ALL SELECT ") + canal + ", " + receiptColumns("") +
                 " FROM TALMO_FIN." + ch;

@@ -115,11 +115,11 @@ private:
         }
     }
     std::uint32_t addPage(const MemoKey& k) {
-        const auto pages = static_cast<std::uint32_t>(cells_.size() / kPageKeys);
-        if ((pages + 1) * 4 > slots_.size() * 3) grow();  // at most three quarters full
+        const auto page = static_cast<std::uint32_t>(pages());
+        if ((page + 1) * 4 > slots_.size() * 3) grow();  // at most three quarters full
         cells_.resize(cells_.size() + kPageKeys, 0);
-        place(pageKey(k), pages);
-        return pages;
+        place(pageKey(k), page);
+        return page;
     }
     void place(const MemoKey& pk, std::uint32_t page) {
         std::size_t i = MemoKeyHash{}(pk) & mask_;
